@@ -1,0 +1,69 @@
+# The plug-in target. Its shared-code library `Kettrima` holds the framework's
+# modules and every product source; the VST3 wrapper, the tests, the benchmark
+# and the tools all link that one library, so the modules compile once.
+
+set(KETTRIMA_COMPANY_URL "https://www.quilmora.com")
+
+juce_add_plugin(Kettrima
+    PRODUCT_NAME "Kettrima"
+    COMPANY_NAME "TARVO"
+    COMPANY_WEBSITE "${KETTRIMA_COMPANY_URL}"
+    VERSION 1.3
+    PLUGIN_MANUFACTURER_CODE Nolk
+    PLUGIN_CODE Wemp
+    FORMATS VST3
+    IS_SYNTH TRUE
+    NEEDS_MIDI_INPUT TRUE
+    NEEDS_MIDI_OUTPUT FALSE
+    IS_MIDI_EFFECT FALSE
+    EDITOR_WANTS_KEYBOARD_FOCUS TRUE
+    VST3_CATEGORIES Instrument
+    COPY_PLUGIN_AFTER_BUILD FALSE)
+
+file(GLOB_RECURSE KETTRIMA_SOURCES CONFIGURE_DEPENDS
+    ${CMAKE_SOURCE_DIR}/src/*.cpp ${CMAKE_SOURCE_DIR}/src/*.h)
+target_sources(Kettrima PRIVATE ${KETTRIMA_SOURCES})
+target_include_directories(Kettrima PUBLIC ${CMAKE_SOURCE_DIR}/src)
+
+target_compile_definitions(Kettrima
+    PUBLIC
+        JUCE_WEB_BROWSER=0
+        JUCE_USE_CURL=0
+        JUCE_VST3_CAN_REPLACE_VST2=0
+        JUCE_VST3_EMULATE_MIDI_CC_WITH_PARAMETERS=0
+        JUCE_DISPLAY_SPLASH_SCREEN=0
+        JUCE_REPORT_APP_USAGE=0
+        JUCE_USE_MP3AUDIOFORMAT=1
+        JUCE_USE_FLAC=1
+        JUCE_USE_OGGVORBIS=1
+        JUCE_USE_CDREADER=0
+        JUCE_USE_CDBURNER=0
+        JUCE_MODAL_LOOPS_PERMITTED=1
+        JUCE_STRICT_REFCOUNTEDPOINTER=1
+        JUCE_SILENCE_XCODE_15_LINKER_WARNING=1
+        KETTRIMA_COMPANY_URL="${KETTRIMA_COMPANY_URL}")
+
+target_link_libraries(Kettrima
+    PRIVATE
+        juce::juce_audio_utils
+        juce::juce_audio_formats
+        juce::juce_audio_processors
+        juce::juce_dsp
+        juce::juce_gui_basics
+        PkgConfig::KETTRIMA_CODECS
+    PUBLIC
+        juce::juce_recommended_config_flags
+        juce::juce_recommended_warning_flags)
+
+# Everything that links the shared code sees the same headers and definitions.
+add_library(kettrima_headers INTERFACE)
+target_include_directories(kettrima_headers INTERFACE
+    $<TARGET_PROPERTY:Kettrima,INCLUDE_DIRECTORIES>)
+target_compile_definitions(kettrima_headers INTERFACE
+    $<TARGET_PROPERTY:Kettrima,COMPILE_DEFINITIONS>)
+target_link_libraries(kettrima_headers INTERFACE Kettrima)
+
+if(NOT EXISTS ${CMAKE_SOURCE_DIR}/src/kick/VornProcessor.cpp)
+    # The VST3 wrapper links once the plug-in's creation function exists.
+    set_target_properties(Kettrima_VST3 PROPERTIES EXCLUDE_FROM_ALL TRUE)
+endif()

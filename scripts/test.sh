@@ -1,0 +1,18 @@
+#!/usr/bin/env bash
+# Sets up the machine, builds everything in Debug (no LTO) and runs all tests.
+# Extra arguments go to ctest, e.g. scripts/test.sh -R Signal
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+"$root/scripts/setup.sh"
+
+build="$root/build/test"
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKETTRIMA_TESTS=ON ${KETTRIMA_CMAKE_ARGS:-}
+cmake --build "$build" -j"$(nproc)"
+
+# Editor tests paint real components; give them a display when none is there.
+run=(ctest --test-dir "$build" --output-on-failure -j"$(nproc)" "$@")
+if [ -z "${DISPLAY:-}" ] && command -v xvfb-run >/dev/null; then
+  xvfb-run -a -s "-screen 0 1920x1080x24" "${run[@]}"
+else
+  "${run[@]}"
+fi

@@ -1,0 +1,56 @@
+#pragma once
+
+#include "foundation/Signal.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+namespace ormo
+{
+template <typename T>
+class SharedProperty;
+
+enum class BailoutState
+{
+    go_on = 0,
+    bailed_out = 1
+};
+
+/** Runs a chain of emissions that stops once one of them destroyed its
+    signal or the watched component. Made on the stack for one chain. */
+class BailoutChecker
+{
+public:
+    explicit BailoutChecker (juce::Component* watched = nullptr) : _component (watched) {}
+
+    template <typename... SignalArgs, typename... Values>
+    BailoutState emit (Signal<SignalArgs...>& signal, const Values&... values)
+    {
+        if (_state == BailoutState::bailed_out)
+            return _state;
+
+        if (_component == nullptr)
+        {
+            if (signal.emit (values...))
+                _state = BailoutState::bailed_out;
+            return _state;
+        }
+
+        juce::Component::BailOutChecker component_checker (_component);
+        const bool signal_gone = signal.emit (values...);
+        if (signal_gone || component_checker.shouldBailOut())
+            _state = BailoutState::bailed_out;
+        return _state;
+    }
+
+    /** Stores a value into a shared property and emits its two signals through this checker. */
+    template <typename T>
+    BailoutState set (SharedProperty<T>& property, const T& value);
+
+    BailoutState get_state() const noexcept { return _state; }
+    bool bailed_out() const noexcept { return _state == BailoutState::bailed_out; }
+
+private:
+    juce::Component* _component;
+    BailoutState _state = BailoutState::go_on;
+};
+} // namespace ormo
