@@ -5,7 +5,7 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/setup.sh"
 
-build="$root/build/test"
+build="${KETTRIMA_BUILD_DIR:-$root/build/test}"
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKETTRIMA_TESTS=ON ${KETTRIMA_CMAKE_ARGS:-}
 cmake --build "$build" -j"$(nproc)"
 
