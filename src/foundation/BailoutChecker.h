@@ -20,7 +20,7 @@ enum class BailoutState
 class BailoutChecker
 {
 public:
-    explicit BailoutChecker (juce::Component* watched = nullptr) : _component (watched) {}
+    explicit BailoutChecker (juce::Component* watched = nullptr) : _watches_component (watched != nullptr), _component (watched) {}
 
     template <typename... SignalArgs, typename... Values>
     BailoutState emit (Signal<SignalArgs...>& signal, const Values&... values)
@@ -28,16 +28,10 @@ public:
         if (_state == BailoutState::bailed_out)
             return _state;
 
-        if (_component == nullptr)
-        {
-            if (signal.emit (values...))
-                _state = BailoutState::bailed_out;
+        if (_component_gone())
             return _state;
-        }
 
-        juce::Component::BailOutChecker component_checker (_component);
-        const bool signal_gone = signal.emit (values...);
-        if (signal_gone || component_checker.shouldBailOut())
+        if (signal.emit (values...) || _component_gone())
             _state = BailoutState::bailed_out;
         return _state;
     }
@@ -50,7 +44,17 @@ public:
     bool bailed_out() const noexcept { return _state == BailoutState::bailed_out; }
 
 private:
-    juce::Component* _component;
+    /** Also true when the component went between two steps of the chain: the
+        checker holds a weak reference, never a pointer that could dangle. */
+    bool _component_gone()
+    {
+        if (_watches_component && _component == nullptr)
+            _state = BailoutState::bailed_out;
+        return _state == BailoutState::bailed_out;
+    }
+
+    bool _watches_component;
+    juce::Component::SafePointer<juce::Component> _component;
     BailoutState _state = BailoutState::go_on;
 };
 } // namespace ormo

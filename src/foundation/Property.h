@@ -4,7 +4,6 @@
 
 #include <cmath>
 #include <memory>
-#include <optional>
 #include <type_traits>
 
 namespace ormo
@@ -134,12 +133,8 @@ private:
 template <typename T>
 BailoutState BailoutChecker::set (SharedProperty<T>& shared, const T& value)
 {
-    if (_state == BailoutState::bailed_out)
+    if (_component_gone())
         return _state;
-
-    std::optional<juce::Component::BailOutChecker> component_checker;
-    if (_component != nullptr)
-        component_checker.emplace (_component);
 
     if (! detail::property_values_equal (value, shared.get()))
     {
@@ -149,8 +144,7 @@ BailoutState BailoutChecker::set (SharedProperty<T>& shared, const T& value)
         emit (property._on_change_trigger);
     }
 
-    if (component_checker.has_value() && component_checker->shouldBailOut())
-        _state = BailoutState::bailed_out;
+    _component_gone();
     return _state;
 }
 } // namespace ormo

@@ -97,6 +97,7 @@ TEST (UserMessage, TextFromHostThreadArrivesOnMessageThread)
     EXPECT_TRUE (line.shown.empty());
     EXPECT_TRUE (test::run_message_loop_until ([&] { return ! line.shown.empty(); }, 2000));
     EXPECT_EQ (line.shown[0], std::make_pair (juce::String ("Can't load - invalid format!"), true));
+    EXPECT_TRUE (test::run_message_loop_until ([&] { return line.shown.size() == 2; }, 2000));
     EXPECT_TRUE (line.all_on_message_thread);
 }
 
