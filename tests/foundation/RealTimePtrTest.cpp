@@ -1,0 +1,281 @@
+#include "foundation/LockWithCounter.h"
+#include "foundation/RealTimePtr.h"
+#include "support/TestEnvironment.h"
+
+#include <gtest/gtest.h>
+
+#include <future>
+#include <map>
+#include <mutex>
+#include <thread>
+
+namespace ormo
+{
+struct RealTimePtrTestAccess
+{
+    template <typename T>
+    static juce::SpinLock& flag (RealTimePtr<T>& p)
+    {
+        return p._flag;
+    }
+};
+} // namespace ormo
+
+using namespace ormo;
+
+namespace
+{
+/** Records which thread destroyed which probe. */
+struct Destructions
+{
+    std::mutex mutex;
+    std::map<int, std::thread::id> by_id;
+
+    bool destroyed (int id)
+    {
+        const std::lock_guard<std::mutex> l (mutex);
+        return by_id.count (id) > 0;
+    }
+
+    std::map<int, std::thread::id> snapshot()
+    {
+        const std::lock_guard<std::mutex> l (mutex);
+        return by_id;
+    }
+};
+
+struct Probe
+{
+    Probe (int i, Destructions& d) : id (i), destructions (d) {}
+    ~Probe()
+    {
+        const std::lock_guard<std::mutex> l (destructions.mutex);
+        destructions.by_id[id] = std::this_thread::get_id();
+    }
+
+    const int id;
+    Destructions& destructions;
+};
+
+/** Holds a share of the pool the way a processor does. */
+class HandOver : public ::testing::Test
+{
+protected:
+    std::shared_ptr<Probe> probe (int id) { return std::make_shared<Probe> (id, destructions); }
+
+    Destructions destructions;
+    juce::SharedResourcePointer<ReleasePool> pool;
+    RealTimePtr<Probe> ptr;
+};
+} // namespace
+
+TEST_F (HandOver, ReplacedObjectsDieOnTheMessageThreadAtASweepNeverOnTheReader)
+{
+    ptr.set_current_and_next (probe (0));
+    constexpr int last = 20;
+
+    std::atomic<bool> stop { false }, saw_empty { false }, went_back { false };
+    std::atomic<int> seen { 0 };
+    std::thread reader ([&] {
+        while (! stop)
+        {
+            const auto p = ptr.get_current();
+            if (p == nullptr)
+                saw_empty = true;
+            else
+            {
+                went_back = went_back || p->id < seen;
+                seen = p->id;
+            }
+        }
+    });
+    const auto reader_id = reader.get_id();
+
+    for (int id = 1; id <= last; ++id)
+    {
+        ptr.set_next (probe (id));
+        ASSERT_TRUE (test::run_message_loop_until ([&] { return seen == id; })) << id;
+    }
+    stop = true;
+    reader.join();
+
+    EXPECT_FALSE (saw_empty);
+    EXPECT_FALSE (went_back);
+    ASSERT_TRUE (test::run_message_loop_until ([&] { return destructions.snapshot().size() == (size_t) last; },
+                                               4 * ReleasePool::sweep_interval_ms));
+    for (const auto& [id, thread] : destructions.snapshot())
+    {
+        EXPECT_LT (id, last);
+        EXPECT_EQ (thread, std::this_thread::get_id()) << "probe " << id;
+        EXPECT_NE (thread, reader_id) << "probe " << id;
+    }
+    EXPECT_EQ (ptr.get_current()->id, last);
+}
+
+TEST_F (HandOver, ReadsSkipIntermediatePublicationsAndTheSweepFreesWhatNobodyHolds)
+{
+    ptr.set_current_and_next (probe (0));
+    EXPECT_EQ (ptr.get_current()->id, 0);
+
+    ptr.set_next (probe (1));
+    ptr.set_next (probe (2));
+    EXPECT_EQ (ptr.get_next()->id, 2);
+    EXPECT_FALSE (destructions.destroyed (1)) << "the pool holds what left next";
+
+    EXPECT_EQ (ptr.get_current()->id, 2);
+    EXPECT_FALSE (destructions.destroyed (0)) << "the pool holds what left current";
+
+    pool->sweep();
+    EXPECT_TRUE (destructions.destroyed (0));
+    EXPECT_TRUE (destructions.destroyed (1));
+    EXPECT_FALSE (destructions.destroyed (2));
+    EXPECT_EQ (pool->get_num_entries(), 1);
+}
+
+TEST_F (HandOver, AHolderKeepsAnOldObjectAliveUntilTheFirstSweepAfterItLetGo)
+{
+    ptr.set_current_and_next (probe (0));
+    auto voice_kick = ptr.get_current();
+    ptr.set_next (probe (1));
+    EXPECT_EQ (ptr.get_current()->id, 1);
+
+    pool->sweep();
+    pool->sweep();
+    EXPECT_FALSE (destructions.destroyed (0));
+
+    voice_kick.reset();
+    EXPECT_FALSE (destructions.destroyed (0));
+    pool->sweep();
+    EXPECT_TRUE (destructions.destroyed (0));
+}
+
+TEST_F (HandOver, GetCurrentNeverWaitsWhileAnotherThreadHoldsTheFlag)
+{
+    ptr.set_current_and_next (probe (0));
+    ptr.set_next (probe (1));
+
+    auto& flag = RealTimePtrTestAccess::flag (ptr);
+    flag.enter();
+    auto read = std::async (std::launch::async, [this] { return ptr.get_current()->id; });
+    const bool returned = read.wait_for (std::chrono::seconds (10)) == std::future_status::ready;
+    flag.exit();
+
+    ASSERT_TRUE (returned) << "get_current waited for the flag";
+    EXPECT_EQ (read.get(), 0) << "without the flag the former object is used";
+    EXPECT_EQ (std::async (std::launch::async, [this] { return ptr.get_current()->id; }).get(), 1);
+}
+
+TEST_F (HandOver, ReadThatFindsNothingNewChangesNoReferenceCount)
+{
+    auto first = probe (0);
+    ptr.set_current_and_next (first);
+    const auto held = first.use_count();
+    {
+        const auto copy = ptr.get_current();
+        EXPECT_EQ (first.use_count(), held + 1);
+    }
+    EXPECT_EQ (first.use_count(), held);
+}
+
+TEST (ReleasePool, WithoutAnyHolderAddCreatesAndDestroysThePool)
+{
+    Destructions destructions;
+    auto object = std::make_shared<Probe> (7, destructions);
+    ReleasePool::add_to_global (object);
+    EXPECT_EQ (object.use_count(), 1) << "the pool went and released its reference";
+
+    juce::SharedResourcePointer<ReleasePool> fresh;
+    EXPECT_EQ (fresh->get_num_entries(), 0);
+}
+
+TEST (ReleasePool, LastShareReleasesEverythingAndTheNextPoolStartsEmpty)
+{
+    Destructions destructions;
+    auto kept = std::make_shared<Probe> (1, destructions);
+    {
+        juce::SharedResourcePointer<ReleasePool> pool;
+        ReleasePool::add_to_global (std::make_shared<Probe> (0, destructions));
+        ReleasePool::add_to_global (kept);
+        ReleasePool::add_to_global (nullptr);
+        EXPECT_EQ (pool->get_num_entries(), 3);
+
+        pool->sweep();
+        EXPECT_EQ (pool->get_num_entries(), 1) << "empty entries and objects only the pool held go";
+        EXPECT_TRUE (destructions.destroyed (0));
+        EXPECT_EQ (kept.use_count(), 2);
+    }
+    EXPECT_EQ (kept.use_count(), 1);
+    EXPECT_FALSE (destructions.destroyed (1));
+
+    juce::SharedResourcePointer<ReleasePool> next;
+    EXPECT_EQ (next->get_num_entries(), 0);
+}
+
+TEST (ReleasePool, DestructorThatPublishesDuringASweepIsSafe)
+{
+    struct Republisher
+    {
+        explicit Republisher (std::shared_ptr<Probe> s) : successor (std::move (s)) {}
+        ~Republisher() { ReleasePool::add_to_global (successor); }
+        std::shared_ptr<Probe> successor;
+    };
+
+    Destructions destructions;
+    juce::SharedResourcePointer<ReleasePool> pool;
+    constexpr int count = 64;
+    for (int i = 0; i < count; ++i)
+        ReleasePool::add_to_global (std::make_shared<Republisher> (std::make_shared<Probe> (i, destructions)));
+
+    pool->sweep();
+    EXPECT_EQ (pool->get_num_entries(), count) << "each destructor handed its successor over";
+    EXPECT_TRUE (destructions.snapshot().empty());
+
+    pool->sweep();
+    EXPECT_EQ (pool->get_num_entries(), 0);
+    EXPECT_EQ (destructions.snapshot().size(), (size_t) count);
+}
+
+TEST (LockWithCounter, CountsHoldsAndReleasesOnEveryWayOut)
+{
+    LockWithCounter lock;
+    {
+        LockWithCounter::ScopedLock outer (lock);
+        LockWithCounter::ScopedLock inner (lock);
+        EXPECT_EQ (lock.get_num_holders(), 2);
+    }
+    EXPECT_EQ (lock.get_num_holders(), 0);
+
+    EXPECT_THROW (
+        {
+            LockWithCounter::ScopedLock guard (lock);
+            throw std::runtime_error ("leaves the block");
+        },
+        std::runtime_error);
+    EXPECT_EQ (lock.get_num_holders(), 0);
+
+    auto taken = std::async (std::launch::async, [&] {
+        LockWithCounter::ScopedLock guard (lock);
+        return lock.get_num_holders();
+    });
+    ASSERT_EQ (taken.wait_for (std::chrono::seconds (10)), std::future_status::ready) << "lock was left held";
+    EXPECT_EQ (taken.get(), 1);
+}
+
+TEST (LockWithCounter, ExcludesOtherThreads)
+{
+    LockWithCounter lock;
+    long long counter = 0;
+    constexpr int rounds = 50000;
+    const auto work = [&] {
+        for (int i = 0; i < rounds; ++i)
+        {
+            LockWithCounter::ScopedLock guard (lock);
+            counter = counter + 1;
+        }
+    };
+    std::thread a (work), b (work);
+    a.join();
+    b.join();
+    EXPECT_EQ (counter, 2LL * rounds);
+    EXPECT_EQ (lock.get_num_holders(), 0);
+}
