@@ -1,0 +1,214 @@
+#include "state/TheState.h"
+
+#include "state/ID.h"
+#include "state/VTHelpers.h"
+
+#include <mutex>
+
+namespace ormo
+{
+bool TheState::Listener::_is_relevant (const juce::ValueTree& tree) const
+{
+    if (type.isNull())
+        return true;
+    for (auto t = tree; t.isValid(); t = t.getParent())
+        if (t.getType() == type)
+            return true;
+    return false;
+}
+
+TheState::TheState (int instance,
+                    std::shared_ptr<LockWithCounter> lock,
+                    juce::AudioProcessorValueTreeState* host_tree,
+                    OrmoUndoManager* undo,
+                    std::shared_ptr<ParamRegistry> registry,
+                    std::shared_ptr<UserMessage> messages,
+                    std::atomic<int>& editors)
+    : Logging (instance),
+      state_lock (std::move (lock)),
+      apvts (host_tree),
+      parts_tree (VTHelpers::make_unique_value_tree (ID::PARTS)),
+      undo_manager (undo),
+      default_state (ID::DEFAULT_STATE),
+      user_messages (std::move (messages)),
+      open_editors (editors),
+      is_validator_host (juce::String (juce::PluginHostType().getHostDescription()) == validator_host_name),
+      param_registry (std::move (registry))
+{
+    jassert (apvts != nullptr && state_lock != nullptr);
+    parts_tree.setProperty (ID::UNSAVED_STATE, false, nullptr);
+    apvts->state.appendChild (parts_tree, nullptr);
+    apvts->state.addListener (this);
+}
+
+TheState::~TheState()
+{
+    unlink_from_all();
+    apvts->state.removeListener (this);
+}
+
+void TheState::_register (Listener* listener)
+{
+    listener->_on_dtor.connect (this, [this, listener] {
+        listeners.removeAllInstancesOf (listener);
+        for (auto it = parts_by_type.begin(); it != parts_by_type.end();)
+            it = it->second == listener ? parts_by_type.erase (it) : std::next (it);
+    });
+    listeners.add (listener);
+}
+
+void TheState::add_listener (Listener* listener)
+{
+    _register (listener);
+}
+
+void TheState::attach_part (Part* part)
+{
+    auto tree = part->get_value_tree();
+    const LockWithCounter::ScopedLock guard (*state_lock);
+    // Children added directly under PARTS are ignored by the callbacks: attaching marks nothing.
+    parts_tree.appendChild (tree, nullptr);
+    default_state.appendChild (tree.createCopy(), nullptr);
+    _register (part);
+    parts_by_type[tree.getType().toString()] = part;
+}
+
+TheState::Part* TheState::get_part (const juce::String& type_name) const
+{
+    auto it = parts_by_type.find (type_name);
+    return it != parts_by_type.end() ? it->second : nullptr;
+}
+
+bool TheState::has_unsaved_changes() const
+{
+    return (bool) parts_tree.getProperty (ID::UNSAVED_STATE, false);
+}
+
+void TheState::set_has_unsaved_changes (bool unsaved)
+{
+    const LockWithCounter::ScopedLock guard (*state_lock);
+    if (has_unsaved_changes() == unsaved)
+        return;
+    // The undo history belongs to the message thread; a change marked from a
+    // host thread (a parameter flush inside the host's state request) goes without it.
+    auto* mm = juce::MessageManager::getInstanceWithoutCreating();
+    const bool on_message_thread = mm != nullptr && mm->isThisTheMessageThread();
+    parts_tree.setProperty (ID::UNSAVED_STATE, unsaved, on_message_thread ? undo_manager : nullptr);
+}
+
+bool TheState::_is_dirty_marking_suppressed() const noexcept
+{
+    return _is_setting_state || _dirty_flag_counter > 0;
+}
+
+void TheState::_mark_unsaved()
+{
+    if (! _is_dirty_marking_suppressed())
+        set_has_unsaved_changes (true);
+}
+
+bool TheState::_is_host_param_entry (const juce::ValueTree& tree) const
+{
+    return tree.hasType (ID::APVTS_PARAM) && tree.getParent() == apvts->state;
+}
+
+juce::String TheState::get_patch_name() const
+{
+    return parts_tree.getProperty (ID::PATCH_NAME_ID, "PRESET").toString();
+}
+
+juce::String TheState::validate_patch_name (const juce::String& name)
+{
+    auto cleaned = name.removeCharacters ("\"#@,;:<>*^|?\\/").substring (0, 40);
+    if (! cleaned.containsNonWhitespaceChars())
+        cleaned = "PRESET";
+    return cleaned.trim();
+}
+
+juce::String TheState::set_and_validate_patch_name (juce::String name, bool with_transaction)
+{
+    const auto result = validate_patch_name (name);
+    if (result == get_patch_name())
+        return result;
+
+    const bool transaction = with_transaction && undo_manager != nullptr;
+    if (transaction)
+        undo_manager->start_new_transaction ("change patchname");
+    {
+        const LockWithCounter::ScopedLock guard (*state_lock);
+        parts_tree.setProperty (ID::PATCH_NAME_ID, result, undo_manager);
+    }
+    if (transaction)
+        undo_manager->finish_transaction();
+    return result;
+}
+
+void TheState::valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier& property)
+{
+    if (tree.getParent() == parts_tree)
+    {
+        const auto defaults = default_state.getChild (parts_tree.indexOf (tree));
+        if (! defaults.isValid() || ! defaults.hasProperty (property))
+            log_error ("TheState::valueTreePropertyChanged called with property that has no default value.");
+        _notify (tree, [&] (Listener& l) { l.state_change_property_changed (tree, property); });
+    }
+
+    if (tree == parts_tree && property == ID::UNSAVED_STATE)
+    {
+        const bool dirty = has_unsaved_changes();
+        log_msg (juce::String ("unsaved state property changed to ") + (dirty ? "true" : "false"));
+        _on_unsaved_state_change.emit (dirty);
+    }
+    else if (_is_host_param_entry (tree))
+    {
+        // Written by the framework's parameter flush while it holds its own
+        // parameter-tree lock: taking the state lock here could deadlock against
+        // a host state request, which takes the state lock first.
+        if (! _is_dirty_marking_suppressed() && ! has_unsaved_changes())
+        {
+            auto* mm = juce::MessageManager::getInstanceWithoutCreating();
+            const bool on_message_thread = mm != nullptr && mm->isThisTheMessageThread();
+            parts_tree.setProperty (ID::UNSAVED_STATE, true, on_message_thread ? undo_manager : nullptr);
+        }
+    }
+    else
+    {
+        _mark_unsaved();
+    }
+
+    if (tree == parts_tree && property == ID::PATCH_NAME_ID)
+        _on_patch_name_change.emit();
+    if (tree == parts_tree && property == ID::PATCH_FILENAME)
+        _on_patch_file_change.emit();
+}
+
+void TheState::valueTreeChildAdded (juce::ValueTree& parent, juce::ValueTree& child)
+{
+    if (parent == parts_tree)
+        return;
+    _notify (parent, [&] (Listener& l) { l.state_change_child_added (parent, child); });
+    _mark_unsaved();
+}
+
+void TheState::valueTreeChildRemoved (juce::ValueTree& parent, juce::ValueTree& child, int index)
+{
+    _notify (parent, [&] (Listener& l) { l.state_change_child_removed (parent, child, index); });
+    _mark_unsaved();
+}
+
+void TheState::valueTreeChildOrderChanged (juce::ValueTree& parent, int old_index, int new_index)
+{
+    _mark_unsaved();
+    _notify (parent, [&] (Listener& l) { l.state_change_child_reordered (parent, old_index, new_index); });
+}
+
+void TheState::valueTreeParentChanged (juce::ValueTree&)
+{
+    _mark_unsaved();
+}
+
+void TheState::valueTreeRedirected (juce::ValueTree&)
+{
+    _mark_unsaved();
+}
+} // namespace ormo

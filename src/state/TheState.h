@@ -1,0 +1,155 @@
+#pragma once
+
+#include "foundation/Logging.h"
+#include "foundation/LockWithCounter.h"
+#include "foundation/Signal.h"
+#include "foundation/UserMessage.h"
+#include "state/OrmoUndoManager.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <atomic>
+#include <map>
+#include <memory>
+
+namespace ormo
+{
+class ParamRegistry;
+
+/** The persistent state of one instance apart from the host parameters: the
+    PARTS tree inside the host-parameter tree, with its parts, the unsaved flag,
+    the patch name and the current patch file.
+
+    Lock order: the state lock (LockWithCounter) is always taken before the
+    framework's parameter-tree lock, never while holding it. The framework's
+    parameter flush writes PARAM values under its own lock and calls back into
+    valueTreePropertyChanged; that path therefore marks the state unsaved
+    without the state lock (the framework's lock already serialises it with
+    copyState, the only other reader on another thread). */
+class TheState : public juce::ValueTree::Listener,
+                 public Receiver,
+                 public Logging
+{
+public:
+    /** Everything that reacts to the state. A listener with an empty type hears every tree. */
+    class Listener
+    {
+    public:
+        explicit Listener (juce::Identifier listener_type = {}) : type (std::move (listener_type)) {}
+        virtual ~Listener() { _on_dtor.emit(); }
+
+        virtual void state_change_child_added (juce::ValueTree&, juce::ValueTree&) {}
+        virtual void state_change_child_removed (juce::ValueTree&, juce::ValueTree&, int) {}
+        virtual void state_change_child_reordered (juce::ValueTree&, int, int) {}
+        virtual void state_change_property_changed (juce::ValueTree&, const juce::Identifier&) {}
+        virtual void state_has_been_set() {}
+        virtual void before_saving_state() {}
+        virtual void before_setting_state() {}
+        virtual bool should_change_property (juce::ValueTree&, const juce::Identifier&) { return true; }
+
+        /** True when the tree or one of its ancestors has this listener's type (always for an empty type). */
+        bool _is_relevant (const juce::ValueTree& tree) const;
+
+        juce::Identifier type;
+        Signal<> _on_dtor { "TheState::Listener::_on_dtor" };
+    };
+
+    /** The owner of one part of the state tree. */
+    class Part : public Listener
+    {
+    public:
+        using Listener::Listener;
+
+        /** The part's own tree, kept for the part's whole life. */
+        virtual juce::ValueTree get_value_tree() const = 0;
+
+        /** Judges (and may repair in place) the part tree of a state being loaded;
+            true when its children are to be copied into the live part. */
+        virtual bool sanitize (juce::ValueTree loaded_part) = 0;
+    };
+
+    TheState (int instance,
+              std::shared_ptr<LockWithCounter> state_lock,
+              juce::AudioProcessorValueTreeState* apvts,
+              OrmoUndoManager* undo_manager,
+              std::shared_ptr<ParamRegistry> param_registry,
+              std::shared_ptr<UserMessage> user_messages,
+              std::atomic<int>& open_editors);
+    ~TheState() override;
+
+    void add_listener (Listener* listener);
+    void attach_part (Part* part);
+
+    void set_has_unsaved_changes (bool unsaved);
+    bool has_unsaved_changes() const;
+
+    juce::String get_patch_name() const;
+    juce::String set_and_validate_patch_name (juce::String name, bool with_transaction);
+
+    /** The name rules alone: forbidden characters removed, 40 characters, "PRESET" for blanks, trimmed. */
+    static juce::String validate_patch_name (const juce::String& name);
+
+    juce::ValueTree get_parts_tree() const { return parts_tree; }
+    juce::ValueTree get_default_state() const { return default_state; }
+    Part* get_part (const juce::String& type_name) const;
+    const juce::Array<Listener*>& get_listeners() const noexcept { return listeners; }
+    bool get_is_validator_host() const noexcept { return is_validator_host; }
+
+    void valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier& property) override;
+    void valueTreeChildAdded (juce::ValueTree& parent, juce::ValueTree& child) override;
+    void valueTreeChildRemoved (juce::ValueTree& parent, juce::ValueTree& child, int index) override;
+    void valueTreeChildOrderChanged (juce::ValueTree& parent, int old_index, int new_index) override;
+    void valueTreeParentChanged (juce::ValueTree& tree) override;
+    void valueTreeRedirected (juce::ValueTree& tree) override;
+
+    /** The host application name under which loads behave as for a plug-in validator. */
+    static constexpr const char* validator_host_name = "pluginval";
+
+    std::shared_ptr<LockWithCounter> state_lock;
+    juce::AudioProcessorValueTreeState* apvts;
+    juce::ValueTree parts_tree;
+    OrmoUndoManager* undo_manager;
+    juce::ValueTree default_state;
+
+    Signal<bool> _on_unsaved_state_change { "TheState::_on_unsaved_state_change" };
+    Signal<> _on_patch_name_change;
+    Signal<> _on_patch_file_change;
+    Signal<juce::File> _on_saved_as;
+    Signal<> _on_before_set_state;
+    Signal<> _on_state_set;
+    Signal<> _on_transaction_end;
+    Signal<> _on_before_save;
+    Signal<juce::String, float> _on_unmatched_param;
+
+private:
+    void _register (Listener* listener);
+    void _mark_unsaved();
+    bool _is_dirty_marking_suppressed() const noexcept;
+    bool _is_host_param_entry (const juce::ValueTree& tree) const;
+
+    template <typename Fn>
+    void _notify (const juce::ValueTree& tree, Fn&& fn)
+    {
+        // A copy: a hook may destroy a listener, which then leaves the list.
+        const auto snapshot = listeners;
+        for (auto* l : snapshot)
+            if (listeners.contains (l) && l->_is_relevant (tree))
+                fn (*l);
+    }
+
+    juce::Array<Listener*> listeners;
+    std::map<juce::String, Part*> parts_by_type;
+
+public:
+    juce::String current_patch_file;
+    std::shared_ptr<UserMessage> user_messages;
+    std::atomic<int>& open_editors;
+    const bool is_validator_host;
+    std::shared_ptr<ParamRegistry> param_registry;
+
+private:
+    bool _any_property_not_updated = false;
+    bool _is_setting_state = false;
+    int _dirty_flag_counter = 0;
+};
+} // namespace ormo

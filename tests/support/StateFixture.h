@@ -1,0 +1,36 @@
+#pragma once
+
+#include "foundation/LockWithCounter.h"
+#include "foundation/UserMessage.h"
+#include "state/OrmoUndoManager.h"
+#include "state/ParamDescription.h"
+#include "state/TheState.h"
+#include "support/TestProcessor.h"
+
+#include <atomic>
+#include <memory>
+
+namespace ormo::test
+{
+/** One instance's state objects around a bare processor: the host-parameter tree
+    built from every host row of the table, the state lock, the undo manager and the state. */
+struct StateFixture
+{
+    explicit StateFixture (int instance = 1)
+        : undo_manager (std::make_unique<OrmoUndoManager> (instance, 500)),
+          apvts (processor, nullptr, "Kettrima_Plugin", ParamDescription::create_param_layout (nullptr)),
+          state (std::make_unique<TheState> (instance, state_lock, &apvts, undo_manager.get(), nullptr, user_messages, open_editors))
+    {
+    }
+
+    juce::RangedAudioParameter* param (const juce::String& id) { return apvts.getParameter (id); }
+
+    TestProcessor processor;
+    std::shared_ptr<LockWithCounter> state_lock = std::make_shared<LockWithCounter>();
+    std::shared_ptr<UserMessage> user_messages = std::make_shared<UserMessage> (10000, 10000);
+    std::atomic<int> open_editors { 0 };
+    std::unique_ptr<OrmoUndoManager> undo_manager;
+    juce::AudioProcessorValueTreeState apvts;
+    std::unique_ptr<TheState> state;
+};
+} // namespace ormo::test
