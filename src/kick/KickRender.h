@@ -1,0 +1,95 @@
+#pragma once
+
+#include "kick/CurvePoints.h"
+#include "kick/MoogFilter.h"
+#include "kick/SamplePlayback.h"
+
+#include <juce_core/juce_core.h>
+
+#include <atomic>
+#include <memory>
+
+namespace ormo
+{
+/** Renders the whole kick offline into one mono array: three sample layers with two
+    cross-fades, the driven ladder low-pass (optionally only above a crossover), glue
+    saturation, output level, fade-out, optional clip, all shaped over time by six
+    curves; then estimates the kick's pitch.
+
+    The caller fills the inputs (layer snapshots, curve snapshots with their amounts and
+    the settings below) and calls `render` on the message thread. */
+class KickRender
+{
+public:
+    enum CurveIndex
+    {
+        gain_curve = 0,
+        glue_curve,
+        pitch_curve,
+        cutoff_curve,
+        resonance_curve,
+        drive_curve,
+        num_curves
+    };
+
+    static constexpr int num_layers = 3;
+    static constexpr int control_interval = 32;
+    static constexpr int samples_before_rate_known = 100;
+
+    /** One layer's decoded sample, taken for a render. */
+    struct KickWave
+    {
+        std::shared_ptr<const SamplePlayback> playback;
+    };
+
+    /** One curve's time-sorted points, taken for a render, and its amount. */
+    struct KickCurve
+    {
+        std::shared_ptr<const CurvePointArray> points;
+        float amount = 0.0f;
+    };
+
+    struct Layer
+    {
+        float offset = 0.0f;
+        float phase = 0.0f;
+        float gain_db = 0.0f;
+        float pitch = 0.0f;
+    };
+
+    KickRender();
+
+    /** Renders a new kick from the inputs; raises `render_count` and sets the pitch texts.
+        Message thread only; never called while `busy`. */
+    std::shared_ptr<juce::Array<float>> render();
+
+    /** The number of samples a render at this rate makes from the present inputs; 100 while
+        the rate is not known. */
+    int get_kick_length() const;
+
+    std::atomic<bool> busy { false };
+    // Stored by the synthesiser on whichever thread changes the rate; read once per render.
+    std::atomic<double> render_rate { -1.0 };
+    KickWave waves[num_layers];
+    KickCurve curves[num_curves];
+    juce::NormalisableRange<float> cutoff_range { 10.0f, 25000.0f, 0.0f, 0.17629144f, false };
+    float fade_1_center = 0.0f;
+    float fade_1_length = 0.0f;
+    float fade_2_center = 0.0f;
+    float fade_2_length = 0.0f;
+    float fade_out_center = 0.0f;
+    float fade_out_length = 0.0f;
+    float crossover_hz = 100.0f;
+    bool punch_protect = true;
+    bool clip = true;
+    Layer layers[num_layers];
+    bool layer_on[num_layers] = { true, true, true };
+    int render_count = -1;
+    MoogFilter filter;
+    juce::String pitch_note_text;
+    juce::String pitch_hz_text;
+
+private:
+    void _render_samples (float* out, int num_samples);
+};
+} // namespace ormo

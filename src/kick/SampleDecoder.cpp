@@ -1,0 +1,115 @@
+#include "kick/SampleDecoder.h"
+
+#include "kick/SamplePlayback.h"
+
+#include <cmath>
+#include <limits>
+
+namespace ormo
+{
+juce::int64 SampleDecoder::max_stored_samples (double rate)
+{
+    // The stored count must stay an int, with room for the playback's trailing zeros.
+    constexpr auto int_limit = (juce::int64) std::numeric_limits<int>::max() - 2 * SamplePlayback::num_trailing_zeros;
+
+    if (! SamplePlayback::is_playable_rate (rate))
+        return 0;
+
+    const auto reachable = std::ceil (max_readable_seconds * rate);
+
+    if (reachable >= (double) int_limit)
+        return int_limit;
+
+    return juce::jmin (int_limit, (juce::int64) reachable + SamplePlayback::num_trailing_zeros);
+}
+
+int SampleDecoder::padded_length (int decoded_length, double rate)
+{
+    const auto ten_seconds = std::trunc (10.0 * rate);
+    const auto wanted = (double) juce::jmax (decoded_length, 996) + 4.0;
+    const auto target = juce::jmin (wanted, ten_seconds);
+    return target > (double) decoded_length ? (int) target : decoded_length;
+}
+
+DecodedSample SampleDecoder::decode_file (const juce::String& path)
+{
+    if (path.isEmpty())
+        return {};
+
+    // A relative path names nothing: only absolute paths are looked up.
+    if (! juce::File::isAbsolutePath (path))
+        return {};
+
+    const juce::File file (path);
+
+    if (! file.existsAsFile())
+        return {};
+
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+
+    std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
+
+    if (reader == nullptr)
+        return {};
+
+    return decode_reader (*reader);
+}
+
+DecodedSample SampleDecoder::decode_reader (juce::AudioFormatReader& reader)
+{
+    DecodedSample result;
+    const auto rate = reader.sampleRate;
+
+    // A rate that is not a finite positive number would play as an empty layer anyway.
+    if (! SamplePlayback::is_playable_rate (rate) || reader.numChannels < 1)
+        return result;
+
+    result.file_length = juce::jmax ((juce::int64) 0, reader.lengthInSamples);
+    const auto cap = max_stored_samples (rate);
+    const auto length = (int) juce::jmin (result.file_length, cap);
+
+    juce::Array<float> data;
+    int done = 0;
+
+    while (done < length)
+    {
+        const auto this_time = juce::jmin (read_chunk, length - done);
+        data.resize (done + this_time);
+        float* dest = data.getRawDataPointer() + done;
+
+        if (! reader.read (&dest, 1, done, this_time))
+            return result;
+
+        done += this_time;
+    }
+
+    // Values that are not finite read as 0 and must not take part in the peak.
+    float peak = 0.0f;
+
+    for (auto& x : data)
+    {
+        if (! std::isfinite (x))
+            x = 0.0f;
+
+        peak = juce::jmax (peak, std::abs (x));
+    }
+
+    if (peak > 0.0f)
+    {
+        const auto gain = 1.0f / peak;
+
+        if (! juce::approximatelyEqual (gain, 1.0f))
+            juce::FloatVectorOperations::multiply (data.getRawDataPointer(), gain, data.size());
+    }
+
+    const auto padded = padded_length (length, rate);
+    data.insertMultiple (length, 0.0f, padded - length);
+
+    result.loaded = true;
+    result.was_cut = result.file_length > (juce::int64) length;
+    result.sample_rate = rate;
+    result.data = std::move (data);
+    return result;
+}
+} // namespace ormo

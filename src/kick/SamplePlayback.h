@@ -1,0 +1,37 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <memory>
+
+namespace ormo
+{
+/** The decoded sample of one layer as the kick render reads it. Immutable once
+    published: `samples` holds the `length` stored samples followed by four zeros, which
+    the render's interpolation reads past the last stored sample. */
+struct SamplePlayback
+{
+    static constexpr int num_trailing_zeros = 4;
+    static constexpr double empty_sample_rate = 44100.0;
+
+    double sample_rate = empty_sample_rate;
+    juce::Array<float> samples;
+    int length = 0;
+    int start = 0;
+
+    /** An empty layer: no stored sample, four zeros, 44100 Hz. */
+    static std::shared_ptr<SamplePlayback> make_empty();
+
+    /** A playback of stored samples at their rate. A rate that is not finite and above 0
+        gives an empty layer; sample values that are not finite read as 0. */
+    static std::shared_ptr<SamplePlayback> make (const float* stored, int count, double rate);
+
+    /** A playback of a layer's stored data as it lies in the state: binary data of 32-bit
+        little-endian floats and its rate. Binary data that is not a whole number of floats
+        gives no samples; data that is not binary at all counts as 1000 zeros at 44100 Hz. */
+    static std::shared_ptr<SamplePlayback> from_stored_data (const juce::var& wave_data, double rate);
+
+    /** Whether a rate can be played: finite and above 0. */
+    static bool is_playable_rate (double rate) noexcept;
+};
+} // namespace ormo

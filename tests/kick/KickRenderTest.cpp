@@ -1,0 +1,407 @@
+#include "kick/KickRender.h"
+#include "support/TestEnvironment.h"
+
+#include "ReferenceKickRender.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <random>
+
+namespace ormo::test
+{
+namespace
+{
+    std::shared_ptr<CurvePointArray> points (std::initializer_list<CurvePoint> list)
+    {
+        auto array = std::make_shared<CurvePointArray>();
+        for (auto p : list)
+            insert_curve_point_sorted (*array, p);
+        return array;
+    }
+
+    std::shared_ptr<SamplePlayback> constant_sample (float value, int length, double rate)
+    {
+        juce::Array<float> data;
+        data.insertMultiple (0, value, length);
+        return SamplePlayback::make (data.begin(), length, rate);
+    }
+
+    /** A render with empty layers, the filter bypassed, no glue and the fades far away. */
+    struct Fixture
+    {
+        KickRender render;
+
+        explicit Fixture (double rate)
+        {
+            render.render_rate = rate;
+            for (auto& wave : render.waves)
+                wave.playback = SamplePlayback::make_empty();
+            for (auto& curve : render.curves)
+                curve.points = std::make_shared<CurvePointArray>();
+
+            render.curves[KickRender::gain_curve].amount = 0.2f;
+            render.curves[KickRender::pitch_curve].amount = 0.5f;
+            render.curves[KickRender::cutoff_curve].amount = 1.0f;
+            render.fade_1_center = 5.0f;
+            render.fade_2_center = 6.0f;
+            render.fade_out_center = 9.0f;
+            render.fade_out_length = 0.5f;
+            for (auto& layer : render.layers)
+                layer.gain_db = 0.0f;
+        }
+    };
+} // namespace
+
+TEST (KickRender, KickLengthFollowsTheLongestLayerWithinElevenSeconds)
+{
+    struct Case
+    {
+        double rate;
+        int length; // samples of layer 1 at 44100 Hz
+        float pitch;
+        int expected;
+    };
+
+    const Case cases[] = {
+        { 44100.0, 0, 0.0f, 264701 },
+        { 48000.0, 0, 0.0f, 288109 },
+        { 96000.0, 0, 0.0f, 576218 },
+        // 1 s of sample: (44100 + 100) / 44100 s + 6 s.
+        { 48000.0, 44100, 0.0f, (int) (std::trunc ((44200.0 / 44100.0 + 5.0) * 48000.0 + 1.0) + 48000.0) },
+        // 4 s played two octaves down take 16 s: the bound of 11 s and one sample.
+        { 48000.0, 4 * 44100, -24.0f, 11 * 48000 + 1 },
+        { 96000.0, 3 * 44100, -24.0f, 11 * 96000 + 1 },
+        { 44100.0, 10 * 44100, 0.0f, 11 * 44100 + 1 },
+    };
+
+    for (const auto& c : cases)
+    {
+        Fixture f (c.rate);
+        f.render.waves[0].playback = constant_sample (0.0f, c.length, 44100.0);
+        f.render.layers[0].pitch = c.pitch;
+
+        EXPECT_EQ (f.render.get_kick_length(), c.expected) << c.rate << " " << c.length;
+        EXPECT_EQ (f.render.render()->size(), c.expected) << c.rate << " " << c.length;
+    }
+}
+
+TEST (KickRender, UnplayableInputsNeitherLengthenTheKickNorReachTheSamples)
+{
+    Fixture f (48000.0);
+
+    // A layer whose stored rate is not a finite positive number plays as empty.
+    auto broken = std::make_shared<SamplePlayback>();
+    broken->samples.insertMultiple (0, 1.0f, 1004);
+    broken->length = 1000;
+    for (double rate : { std::nan (""), 0.0, -44100.0, std::numeric_limits<double>::infinity() })
+    {
+        broken->sample_rate = rate;
+        f.render.waves[0].playback = broken;
+        f.render.layer_on[0] = true;
+        f.render.layers[0].pitch = 0.0f;
+
+        const auto kick = f.render.render();
+        EXPECT_EQ (kick->size(), 288109) << rate;
+        for (auto x : *kick)
+            ASSERT_EQ (x, 0.0f) << rate;
+    }
+
+    // A NaN position reads as outside, a NaN pitch does not stretch the kick.
+    f.render.waves[0].playback = constant_sample (1.0f, 48000, 48000.0);
+    f.render.layers[0].offset = std::nanf ("");
+    f.render.layers[1].pitch = std::nanf ("");
+    const auto kick = f.render.render();
+    EXPECT_LE (kick->size(), 11 * 48000 + 1);
+    for (auto x : *kick)
+        ASSERT_EQ (x, 0.0f);
+}
+
+TEST (KickRender, BeforeARateIsKnownTheKickIsOneHundredZeros)
+{
+    for (double rate : { -1.0, 0.0, std::nan ("") })
+    {
+        Fixture f (rate);
+        f.render.waves[0].playback = constant_sample (1.0f, 1000, 44100.0);
+        f.render.pitch_note_text = "x";
+        const auto before = f.render.render_count;
+
+        const auto kick = f.render.render();
+
+        EXPECT_EQ (kick->size(), 100);
+        for (auto x : *kick)
+            EXPECT_EQ (x, 0.0f);
+        EXPECT_EQ (f.render.render_count, before + 2);
+        EXPECT_EQ (f.render.pitch_note_text, "x");
+        EXPECT_FALSE (f.render.busy.load());
+    }
+
+    Fixture f (44100.0);
+    const auto before = f.render.render_count;
+    f.render.render();
+    EXPECT_EQ (f.render.render_count, before + 1);
+}
+
+TEST (KickRender, HardFadesSwitchRightAfterTheirCentre)
+{
+    // 0.25 s is exact in float and in double at 48 kHz: sample 12000 lies on the centre.
+    const int centre_sample = 12000;
+    const float centre = 0.25f;
+
+    struct Case
+    {
+        const char* name;
+        float KickRender::*centre_member;
+        float KickRender::*length_member;
+        float before, after; // output before and after the centre
+    };
+
+    // Layer 1 holds 0.1, layer 2 0.2, layer 3 0.3; gain amount 0.2 times 5 leaves them as they are.
+    const Case cases[] = {
+        { "fade 1", &KickRender::fade_1_center, &KickRender::fade_1_length, 0.1f, 0.2f },
+        { "fade 2", &KickRender::fade_2_center, &KickRender::fade_2_length, 0.1f, 0.3f },
+        { "fade out", &KickRender::fade_out_center, &KickRender::fade_out_length, 0.1f, 0.0f },
+    };
+
+    for (const auto& c : cases)
+    {
+        Fixture f (48000.0);
+        f.render.waves[0].playback = constant_sample (0.1f, 48000, 48000.0);
+        f.render.waves[1].playback = constant_sample (0.2f, 48000, 48000.0);
+        f.render.waves[2].playback = constant_sample (0.3f, 48000, 48000.0);
+        f.render.fade_out_center = 0.9f;
+        f.render.*(c.centre_member) = centre;
+        f.render.*(c.length_member) = 0.0f;
+
+        const auto kick = f.render.render();
+
+        EXPECT_NEAR ((*kick)[centre_sample - 1], c.before, 1e-6f) << c.name;
+        EXPECT_NEAR ((*kick)[centre_sample], c.before, 1e-6f) << c.name;
+        EXPECT_NEAR ((*kick)[centre_sample + 1], c.after, 1e-6f) << c.name;
+    }
+}
+
+TEST (KickRender, FilterIsBypassedOnlyAtFullCutoffWithoutCutoffPoints)
+{
+    struct Case
+    {
+        const char* name;
+        float amount;
+        std::shared_ptr<CurvePointArray> cutoff_points;
+        bool bypassed;
+    };
+
+    const Case cases[] = {
+        { "full cutoff, no points", 1.0f, points ({}), true },
+        { "full cutoff, one point", 1.0f, points ({ { 0.5f, 1.0f } }), false },
+        { "almost full cutoff", 0.9999f, points ({}), false },
+    };
+
+    for (const auto& c : cases)
+    {
+        Fixture f (48000.0);
+        // Drive and punch protection on: a bypass must skip all of them.
+        f.render.curves[KickRender::drive_curve].amount = 0.5f;
+        f.render.punch_protect = true;
+        f.render.clip = false;
+        f.render.curves[KickRender::cutoff_curve].amount = c.amount;
+        f.render.curves[KickRender::cutoff_curve].points = c.cutoff_points;
+
+        juce::Array<float> noise;
+        juce::Random random (7);
+        for (int i = 0; i < 4800; ++i)
+            noise.add (random.nextFloat() * 2.0f - 1.0f);
+        f.render.waves[0].playback = SamplePlayback::make (noise.begin(), noise.size(), 48000.0);
+
+        const auto kick = f.render.render();
+
+        // Bypassed, the output is the first layer's sample (position j reads stored sample
+        // j + 1), up to the rounding of the play position and of the output level.
+        bool all_dry = true;
+        for (int j = 0; j < 4000; ++j)
+            all_dry = all_dry && std::abs ((*kick)[j] - noise[j + 1]) < 1e-5f;
+
+        EXPECT_EQ (all_dry, c.bypassed) << c.name;
+    }
+}
+
+TEST (KickRender, GlueZeroIsDryAndGlueSaturatesAsAsked)
+{
+    struct Case
+    {
+        float glue;
+        float expected; // for a dry value of 0.5 before the output level
+    };
+
+    const auto tanh_of = [] (float glue, float y) { return std::tanh (std::pow (10.0f, glue) * y); };
+
+    const Case cases[] = {
+        { 0.0f, 0.2f * 0.5f * 5.0f },
+        { 0.05f, 0.2f * (1.0f - 0.2f * std::sqrt (0.05f)) * (0.5f + 0.5f * (tanh_of (0.05f, 0.5f) - 0.5f)) * 5.0f },
+        { 0.1f, 0.2f * (1.0f - 0.2f * std::sqrt (0.1f)) * tanh_of (0.1f, 0.5f) * 5.0f },
+        { 1.0f, 0.2f * 0.8f * std::tanh (5.0f) * 5.0f },
+    };
+
+    for (const auto& c : cases)
+    {
+        Fixture f (48000.0);
+        f.render.waves[0].playback = constant_sample (0.5f, 48000, 48000.0);
+        f.render.curves[KickRender::glue_curve].amount = c.glue;
+
+        const auto kick = f.render.render();
+
+        EXPECT_NEAR ((*kick)[1000], c.expected, 1e-6f) << c.glue;
+        if (c.glue == 0.0f)
+            EXPECT_EQ ((*kick)[1000], 0.5f);
+    }
+}
+
+TEST (KickRender, OutputExceedsOneOnlyWithClipOff)
+{
+    for (bool clip : { false, true })
+    {
+        Fixture f (48000.0);
+        f.render.clip = clip;
+        f.render.waves[0].playback = constant_sample (1.0f, 48000, 48000.0);
+        f.render.curves[KickRender::gain_curve].amount = 1.0f;
+
+        const auto kick = f.render.render();
+        const auto peak = juce::FloatVectorOperations::findMaximum (kick->begin(), kick->size());
+
+        if (clip)
+            EXPECT_EQ (peak, 1.0f);
+        else
+            EXPECT_FLOAT_EQ (peak, 5.0f);
+    }
+}
+
+TEST (KickRender, SilentKickHasNoPitch)
+{
+    Fixture f (44100.0);
+    for (auto& on : f.render.layer_on)
+        on = false;
+    f.render.waves[0].playback = constant_sample (1.0f, 44100, 44100.0);
+
+    const auto kick = f.render.render();
+
+    for (auto x : *kick)
+        ASSERT_EQ (x, 0.0f);
+    EXPECT_EQ (f.render.pitch_note_text, "?");
+    EXPECT_EQ (f.render.pitch_hz_text, "???");
+}
+
+TEST (KickRender, SineTailGivesItsPitch)
+{
+    Fixture f (48000.0);
+    juce::Array<float> sine;
+    for (int i = 0; i < 48000; ++i)
+        sine.add (0.5f * (float) std::sin (2.0 * juce::MathConstants<double>::pi * 50.0 * i / 48000.0));
+    f.render.waves[0].playback = SamplePlayback::make (sine.begin(), sine.size(), 48000.0);
+    f.render.fade_out_center = 0.9f;
+    f.render.fade_out_length = 0.0f;
+
+    f.render.render();
+
+    EXPECT_EQ (f.render.pitch_note_text, "G");
+    EXPECT_TRUE (f.render.pitch_hz_text == "49" || f.render.pitch_hz_text == "50") << f.render.pitch_hz_text;
+}
+
+namespace
+{
+    std::shared_ptr<SamplePlayback> random_layer (std::mt19937& rng, double seconds, double rate)
+    {
+        std::uniform_real_distribution<float> u (-1.0f, 1.0f);
+        const auto n = (int) (seconds * rate);
+        const auto hz = 40.0 + 400.0 * (double) std::abs (u (rng));
+        const auto noise = std::abs (u (rng));
+        juce::Array<float> data;
+        for (int i = 0; i < n; ++i)
+        {
+            const auto env = std::exp (-3.0 * i / n);
+            data.add ((float) (env * (std::sin (2.0 * juce::MathConstants<double>::pi * hz * i / rate) + noise * u (rng))));
+        }
+        return SamplePlayback::make (data.begin(), data.size(), rate);
+    }
+
+    std::shared_ptr<CurvePointArray> random_curve (std::mt19937& rng, int count, float max_time)
+    {
+        std::uniform_real_distribution<float> u (0.0f, 1.0f);
+        auto array = std::make_shared<CurvePointArray>();
+        for (int i = 0; i < count; ++i)
+            insert_curve_point_sorted (*array, { u (rng) * max_time, u (rng) * 2.0f - 1.0f });
+        return array;
+    }
+} // namespace
+
+TEST (KickRender, FastRenderStaysWithinAnInaudibleDistanceOfTheReference)
+{
+    std::mt19937 rng (20240611);
+    std::uniform_real_distribution<float> u (0.0f, 1.0f);
+    const double rates[] = { 44100.0, 48000.0, 96000.0 };
+    double worst_db = -1000.0;
+
+    for (int round = 0; round < 12; ++round)
+    {
+        KickRender render;
+        render.render_rate = rates[round % 3];
+
+        for (int i = 0; i < 3; ++i)
+        {
+            const bool empty = u (rng) < 0.15f;
+            render.waves[i].playback = empty ? SamplePlayback::make_empty()
+                                             : random_layer (rng, 0.05 + 1.5 * u (rng), u (rng) < 0.5f ? 44100.0 : 48000.0);
+            render.layers[i].offset = (u (rng) - 0.5f) * 0.2f;
+            render.layers[i].phase = (u (rng) - 0.5f) * 0.02f;
+            render.layers[i].gain_db = -30.0f + 36.0f * u (rng);
+            render.layers[i].pitch = (u (rng) - 0.5f) * 24.0f;
+            render.layer_on[i] = u (rng) < 0.9f;
+        }
+
+        for (int i = 0; i < KickRender::num_curves; ++i)
+        {
+            const auto count = u (rng) < 0.3f ? 0 : (int) (u (rng) * 100.0f);
+            render.curves[i].points = random_curve (rng, count, 3.0f);
+            render.curves[i].amount = u (rng) < 0.5f ? 0.0f : u (rng);
+        }
+        // The glue partly at 0, partly in its blend range.
+        render.curves[KickRender::glue_curve].amount = round % 2 == 0 ? 0.0f : 0.1f * u (rng);
+
+        render.fade_1_center = 0.1f * u (rng);
+        render.fade_1_length = round % 4 == 0 ? 0.0f : 0.05f * u (rng);
+        render.fade_2_center = render.fade_1_center + 0.5f * u (rng) + 0.0001f;
+        render.fade_2_length = 0.3f * u (rng);
+        render.fade_out_center = 0.5f + 2.0f * u (rng);
+        render.fade_out_length = 0.5f * u (rng);
+        render.punch_protect = u (rng) < 0.5f;
+        render.clip = u (rng) < 0.5f;
+
+        MoogFilter reference_filter = render.filter;
+        juce::Array<float> expected;
+        {
+            juce::ScopedNoDenormals no_denormals;
+            expected = reference_render (render, reference_filter);
+        }
+
+        const auto actual = render.render();
+        ASSERT_EQ (actual->size(), expected.size()) << round;
+
+        float peak = 0.0f;
+        float difference = 0.0f;
+        for (int j = 0; j < expected.size(); ++j)
+        {
+            ASSERT_TRUE (std::isfinite ((*actual)[j])) << round << " " << j;
+            peak = std::max (peak, std::abs (expected[j]));
+            difference = std::max (difference, std::abs (expected[j] - (*actual)[j]));
+        }
+
+        if (peak > 0.0f)
+        {
+            const auto db = difference > 0.0f ? 20.0 * std::log10 ((double) difference / (double) peak) : -1000.0;
+            worst_db = std::max (worst_db, db);
+            EXPECT_LT (db, -100.0) << "round " << round;
+        }
+    }
+
+    std::cout << "largest difference to the reference: " << worst_db << " dB of the peak" << std::endl;
+}
+} // namespace ormo::test

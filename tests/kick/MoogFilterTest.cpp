@@ -1,0 +1,172 @@
+#include "kick/MoogFilter.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace ormo::test
+{
+TEST (LinearRamp, LandsExactlyOnItsTargetAtTheLastStep)
+{
+    for (int steps : { 1, 2, 3, 88, 96 })
+    {
+        LinearRamp ramp;
+        ramp.steps_per_ramp = steps;
+        ramp.current = ramp.target = 0.1f;
+        ramp.set_target (0.7f);
+
+        for (int i = 1; i < steps; ++i)
+            EXPECT_NE (ramp.next(), 0.7f) << steps << " step " << i;
+
+        EXPECT_EQ (ramp.next(), 0.7f) << steps;
+        EXPECT_FALSE (ramp.is_ramping());
+        EXPECT_EQ (ramp.next(), 0.7f);
+    }
+}
+
+TEST (LinearRamp, SameTargetKeepsTheRampAndANewOneRestartsFromWhereItStands)
+{
+    LinearRamp ramp;
+    ramp.reset (48000.0, 0.002);
+    ASSERT_EQ (ramp.steps_per_ramp, 96);
+
+    ramp.set_target (1.0f);
+    for (int i = 0; i < 10; ++i)
+        ramp.next();
+    const auto countdown = ramp.countdown;
+
+    ramp.set_target (1.0f + 1e-8f); // equal within float tolerance
+    EXPECT_EQ (ramp.countdown, countdown);
+
+    const auto from = ramp.current;
+    ramp.set_target (-1.0f);
+    EXPECT_EQ (ramp.countdown, 96);
+    EXPECT_FLOAT_EQ (ramp.step, (-1.0f - from) / 96.0f);
+}
+
+TEST (LinearRamp, StepsFollowTheRateAndBelowOneStepChangesAtOnce)
+{
+    struct Case
+    {
+        double rate;
+        int steps;
+    };
+
+    for (auto c : { Case { 44100.0, 88 }, Case { 48000.0, 96 }, Case { 96000.0, 192 }, Case { 499.0, 0 } })
+    {
+        MoogFilter filter;
+        filter.set_sample_rate (c.rate);
+        EXPECT_EQ (filter.cutoff_ramp.steps_per_ramp, c.steps) << c.rate;
+        EXPECT_EQ (filter.resonance_ramp.steps_per_ramp, c.steps) << c.rate;
+
+        filter.reset();
+        filter.set_resonance (1.0f);
+        if (c.steps == 0)
+            EXPECT_EQ (filter.resonance_ramp.current, 0.80999994f + 0.1f) << c.rate;
+        else
+            EXPECT_TRUE (filter.resonance_ramp.is_ramping()) << c.rate;
+    }
+}
+
+namespace
+{
+    /** The ladder without saturation, written out stage by stage. */
+    struct LinearLadder
+    {
+        float u_old = 0, s_old[4] = {};
+
+        float process (float x, float p, float k)
+        {
+            const float y4 = s_old[3];
+            const float u = (y4 - 0.5f * x) * (-4.0f * k) + x;
+            float in = u, in_old = u_old;
+            float s[4];
+            for (int i = 0; i < 4; ++i)
+            {
+                s[i] = (1.0f - p) * (in + 0.3f * in_old) / 1.3f + p * s_old[i];
+                in_old = s_old[i];
+                in = s[i];
+            }
+            u_old = u;
+            for (int i = 0; i < 4; ++i)
+                s_old[i] = s[i];
+            return 1.2f * s[1];
+        }
+    };
+} // namespace
+
+TEST (MoogFilter, DriveOneIsTheUnboundedLinearLadder)
+{
+    MoogFilter filter;
+    filter.set_sample_rate (48000.0);
+    filter.set_cutoff (800.0f);
+    filter.set_resonance (0.7f);
+    filter.set_drive (1.0f);
+    filter.reset();
+
+    const auto p = std::exp (-6.2831855f * 800.0f / 48000.0f);
+    const auto k = 0.80999994f * 0.7f + 0.1f;
+    LinearLadder ladder;
+    float largest = 0.0f;
+
+    for (int i = 0; i < 2000; ++i)
+    {
+        const auto x = (i / 40) % 2 == 0 ? 8.0f : -8.0f;
+        const auto expected = ladder.process (x, p, k);
+        const auto actual = filter.process_sample (x);
+        ASSERT_NEAR (actual, expected, 1e-4f * std::max (1.0f, std::abs (expected))) << i;
+        largest = std::max (largest, std::abs (actual));
+    }
+
+    EXPECT_GT (largest, 2.0f); // nothing limited the signal
+}
+
+TEST (MoogFilter, SaturatorLimitsLargeInputs)
+{
+    EXPECT_EQ (MoogFilter::saturate (20.0f), 1.0f);
+    EXPECT_EQ (MoogFilter::saturate (-20.0f), -1.0f);
+    EXPECT_NEAR (MoogFilter::saturate (3.647f), 1.0000013f, 1e-6f);
+    EXPECT_NEAR (MoogFilter::saturate (0.5f), std::tanh (0.5f), 1e-5f);
+
+    MoogFilter filter;
+    filter.set_sample_rate (48000.0);
+    filter.set_cutoff (20000.0f);
+    filter.set_resonance (1.0f);
+    filter.set_drive (20.0f);
+    filter.reset();
+
+    for (int i = 0; i < 5000; ++i)
+    {
+        filter.process_sample (i % 2 == 0 ? 10.0f : -10.0f);
+        // Both saturators are within ±1, so the ladder input stays within a few units.
+        ASSERT_LE (std::abs (filter.state[0]), 1.0f + 4.0f * 0.91f * 2.0f) << i;
+    }
+}
+
+TEST (MoogFilter, AfterResetSilenceStaysSilent)
+{
+    MoogFilter filter;
+    filter.set_sample_rate (44100.0);
+    filter.set_drive (3.0f);
+    for (int i = 0; i < 100; ++i)
+        filter.process_sample (0.9f);
+
+    filter.reset();
+
+    for (int i = 0; i < 100; ++i)
+        ASSERT_EQ (filter.process_sample (0.0f), 0.0f);
+}
+
+TEST (MoogFilter, SameDriveLeavesGainsAndNewDriveRecomputesThem)
+{
+    MoogFilter filter;
+    filter.set_drive (4.0f);
+    EXPECT_FLOAT_EQ (filter.input_gain, std::pow (4.0f, -1.2221125f));
+    EXPECT_FLOAT_EQ (filter.feedback_drive, 0.96f + 0.16f);
+    EXPECT_FLOAT_EQ (filter.feedback_gain, std::pow (1.12f, -1.2221125f));
+
+    filter.input_gain = 123.0f;
+    filter.set_drive (4.0f);
+    EXPECT_EQ (filter.input_gain, 123.0f);
+}
+} // namespace ormo::test
