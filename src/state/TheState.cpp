@@ -36,6 +36,7 @@ TheState::TheState (int instance,
       param_registry (std::move (registry))
 {
     jassert (apvts != nullptr && state_lock != nullptr);
+    _weak_self = this;
     parts_tree.setProperty (ID::UNSAVED_STATE, false, nullptr);
     apvts->state.appendChild (parts_tree, nullptr);
     apvts->state.addListener (this);

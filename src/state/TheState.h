@@ -89,6 +89,33 @@ public:
     /** The name rules alone: forbidden characters removed, 40 characters, "PRESET" for blanks, trimmed. */
     static juce::String validate_patch_name (const juce::String& name);
 
+    /** Decodes a state block and applies it; true when it held a valid state with its parts. */
+    bool set_plugin_state (const void* data, int size, bool use_xml, const juce::StringArray& keep);
+
+    /** Applies a decoded state as one undo transaction; on the message thread (a call from
+        another thread hands it there and waits for it, bounded). */
+    void set_plugin_state (juce::ValueTree state, juce::String transaction_name, const juce::StringArray& keep);
+
+    /** Loads a patch file; false for a missing, unreadable, oversized or invalid file. */
+    bool set_plugin_state_from_file (juce::File file, bool remember, bool use_xml, const juce::StringArray& keep);
+
+    /** Saves the state as a patch file; the previous file survives any failure. */
+    bool save_state_as_file (juce::File file, bool remember, bool use_xml);
+
+    /** The before-save steps: the signal, then every listener's before_saving_state. */
+    void prepare_for_saving();
+
+    /** The bytes of a state tree as stored in host states and patch files. */
+    static juce::MemoryBlock encode_state (const juce::ValueTree& state, bool use_xml);
+
+    /** The largest state block or patch file that is read; the model sets it from its
+        longest storable sample. 0 reads nothing. */
+    void set_max_state_bytes (juce::int64 bytes) noexcept { _max_state_bytes = bytes; }
+    juce::int64 get_max_state_bytes() const noexcept { return _max_state_bytes; }
+
+    /** How long a host thread waits for a state it handed to the message thread. */
+    static constexpr int host_state_wait_ms = 5000;
+
     juce::ValueTree get_parts_tree() const { return parts_tree; }
     juce::ValueTree get_default_state() const { return default_state; }
     Part* get_part (const juce::String& type_name) const;
@@ -148,8 +175,18 @@ public:
     std::shared_ptr<ParamRegistry> param_registry;
 
 private:
+    void _apply_state (const juce::ValueTree& state, const juce::String& transaction_name, const juce::StringArray& keep);
+    void _end_transaction (bool any_property_not_updated);
+    bool _is_valid_state (const juce::ValueTree& state) const;
+    juce::ValueTree _decode (const void* data, int size, bool use_xml);
+
     bool _any_property_not_updated = false;
     bool _is_setting_state = false;
     int _dirty_flag_counter = 0;
+    juce::int64 _max_state_bytes = 0;
+
+    // Made on the message thread at construction, so that copies taken on a host
+    // thread never create the weak-reference master there.
+    juce::WeakReference<Receiver> _weak_self;
 };
 } // namespace ormo

@@ -18,9 +18,10 @@ struct StateFixture
 {
     explicit StateFixture (int instance = 1)
         : undo_manager (std::make_unique<OrmoUndoManager> (instance, 500)),
-          apvts (processor, nullptr, "Kettrima_Plugin", ParamDescription::create_param_layout (nullptr)),
+          apvts (processor, undo_manager.get(), "Kettrima_Plugin", ParamDescription::create_param_layout (nullptr)),
           state (std::make_unique<TheState> (instance, state_lock, &apvts, undo_manager.get(), nullptr, user_messages, open_editors))
     {
+        state->set_max_state_bytes (64 * 1024 * 1024);
     }
 
     juce::RangedAudioParameter* param (const juce::String& id) { return apvts.getParameter (id); }

@@ -1,0 +1,393 @@
+// Loading and saving the state: host state blocks and patch files.
+#include "foundation/SafeFileWriter.h"
+#include "state/ID.h"
+#include "state/TheState.h"
+
+namespace ormo
+{
+namespace
+{
+    bool on_message_thread()
+    {
+        auto* mm = juce::MessageManager::getInstanceWithoutCreating();
+        return mm != nullptr && mm->isThisTheMessageThread();
+    }
+
+    /** The framework decodes a "base64:" attribute by first allocating the byte count
+        that the text announces. A count that is malformed, larger than its characters
+        can hold, or beyond the size limit is refused before that happens. */
+    bool base64_attributes_are_sound (const juce::XmlElement& element, juce::int64 max_bytes)
+    {
+        for (int i = 0; i < element.getNumAttributes(); ++i)
+        {
+            if (! element.getAttributeName (i).startsWith ("base64:"))
+                continue;
+            const auto& value = element.getAttributeValue (i);
+            const int dot = value.indexOfChar ('.');
+            if (dot <= 0 || dot > 12)
+                return false;
+            const auto count_text = value.substring (0, dot);
+            if (! count_text.containsOnly ("0123456789"))
+                return false;
+            const auto announced = count_text.getLargeIntValue();
+            const auto chars = (juce::int64) (value.length() - dot - 1);
+            if (announced > max_bytes || announced > (chars * 6) / 8 + 1)
+                return false;
+        }
+        for (auto* child : element.getChildIterator())
+            if (! base64_attributes_are_sound (*child, max_bytes))
+                return false;
+        return true;
+    }
+} // namespace
+
+juce::MemoryBlock TheState::encode_state (const juce::ValueTree& state, bool use_xml)
+{
+    juce::MemoryBlock block;
+    if (use_xml)
+    {
+        if (auto xml = state.createXml())
+            juce::AudioProcessor::copyXmlToBinary (*xml, block);
+    }
+    else
+    {
+        juce::MemoryOutputStream out (block, false);
+        state.writeToStream (out);
+    }
+    return block;
+}
+
+juce::ValueTree TheState::_decode (const void* data, int size, bool use_xml)
+{
+    if (data == nullptr || size <= 0)
+    {
+        log_error ("can't load plugin state as it is empty");
+        user_messages->set_error_msg ("Can't load - invalid format!");
+        return {};
+    }
+    if ((juce::int64) size > _max_state_bytes)
+    {
+        log_error ("can't load plugin state as it is larger than any state (" + juce::String (size) + " bytes)");
+        user_messages->set_error_msg ("Can't load - invalid format!");
+        return {};
+    }
+
+    if (! use_xml)
+        return juce::ValueTree::readFromData (data, (size_t) size);
+
+    auto xml = juce::AudioProcessor::getXmlFromBinary (data, size);
+    if (xml == nullptr)
+    {
+        log_error ("can't load plugin state as it is empty");
+        user_messages->set_error_msg ("Can't load - invalid format!");
+        return {};
+    }
+    const auto type = apvts->state.getType().toString();
+    if (! xml->getTagName().equalsIgnoreCase (type))
+    {
+        log_error ("con't load plugin state as it has wrong type - no tag '" + type + "'");
+        user_messages->set_error_msg ("Can't load - invalid format");
+        return {};
+    }
+    if (! base64_attributes_are_sound (*xml, _max_state_bytes))
+    {
+        log_error ("can't load plugin state as its binary data is malformed or too large");
+        user_messages->set_error_msg ("Can't load - invalid format!");
+        return {};
+    }
+    return juce::ValueTree::fromXml (*xml);
+}
+
+bool TheState::set_plugin_state (const void* data, int size, bool use_xml, const juce::StringArray& keep)
+{
+    auto state = _decode (data, size, use_xml);
+    auto new_parts = state.getChildWithName (ID::PARTS);
+    if (! new_parts.isValid())
+    {
+        log_error ("can't load plugin state as the format is incorrect.");
+        return false;
+    }
+    new_parts.setProperty (ID::PATCH_FILENAME, juce::String(), nullptr);
+    set_plugin_state (state, "switch sound", keep);
+    return true;
+}
+
+bool TheState::_is_valid_state (const juce::ValueTree& state) const
+{
+    return state.isValid()
+           && state.getType().toString().equalsIgnoreCase (apvts->state.getType().toString())
+           && state.getChildWithName (ID::PARTS).isValid();
+}
+
+void TheState::set_plugin_state (juce::ValueTree state, juce::String transaction_name, const juce::StringArray& keep)
+{
+    if (! on_message_thread() && ! (is_validator_host && open_editors.load() == 0))
+    {
+        // Applied on the message thread; the host's call returns once it has been
+        // applied, so that a state request right after it sees the new state.
+        auto done = std::make_shared<juce::WaitableEvent> (true);
+        auto weak = _weak_self;
+        auto copy = state.createCopy();
+        const bool posted = juce::MessageManager::callAsync ([weak, copy, transaction_name, keep, done] {
+            if (auto* receiver = weak.get())
+                static_cast<TheState*> (receiver)->set_plugin_state (copy, transaction_name, keep);
+            done->signal();
+        });
+        if (posted)
+        {
+            if (! done->wait (host_state_wait_ms))
+                log_error ("host state not applied within " + juce::String (host_state_wait_ms) + " ms; it is applied later on the message thread");
+            return;
+        }
+    }
+
+    if (is_validator_host)
+        juce::Thread::sleep (1000);
+
+    _apply_state (state, transaction_name, keep);
+}
+
+void TheState::_apply_state (const juce::ValueTree& state, const juce::String& transaction_name, const juce::StringArray& keep)
+{
+    // An invalid state changes nothing: checked before anything is emptied.
+    if (! _is_valid_state (state))
+    {
+        log_error ("can't set new plugin state - format error");
+        user_messages->set_error_msg ("Can't load - invalid format!");
+        return;
+    }
+
+    log_msg ("TheState::set_plugin_state starts ...");
+    _on_before_set_state.emit();
+    for (auto* l : juce::Array<Listener*> (listeners))
+        if (listeners.contains (l))
+            l->before_setting_state();
+
+    bool transaction_opened = false;
+    {
+        const LockWithCounter::ScopedLock guard (*state_lock);
+        if (undo_manager != nullptr)
+        {
+            undo_manager->start_new_transaction (transaction_name);
+            transaction_opened = true;
+        }
+
+        log_msg ("before copying new state");
+        set_has_unsaved_changes (false);
+        _is_setting_state = true;
+
+        for (int i = parts_tree.getNumChildren(); --i >= 0;)
+        {
+            auto part = parts_tree.getChild (i);
+            for (int j = part.getNumChildren(); --j >= 0;)
+                part.removeChild (j, undo_manager);
+        }
+
+        const auto new_parts = state.getChildWithName (ID::PARTS);
+        set_and_validate_patch_name (new_parts.getProperty (ID::PATCH_NAME_ID, "PRESET").toString(), false);
+        parts_tree.setProperty (ID::PATCH_FILENAME, new_parts.getProperty (ID::PATCH_FILENAME, juce::String()).toString(), undo_manager);
+        _any_property_not_updated = false;
+
+        for (int i = 0; i < parts_tree.getNumChildren(); ++i)
+        {
+            auto live = parts_tree.getChild (i);
+            auto loaded = new_parts.getChildWithName (live.getType());
+            if (! loaded.isValid())
+                continue;
+            const auto defaults = default_state.getChild (i);
+            auto* part = get_part (live.getType().toString());
+
+            for (int p = 0; p < defaults.getNumProperties(); ++p)
+            {
+                const auto name = defaults.getPropertyName (p);
+                if (part == nullptr || part->should_change_property (live, name))
+                {
+                    live.setProperty (name, loaded.hasProperty (name) ? loaded[name] : defaults[name], undo_manager);
+                }
+                else
+                {
+                    log_msg ("property not updated: " + name.toString());
+                    _any_property_not_updated = true;
+                }
+            }
+
+            if (part != nullptr && part->sanitize (loaded))
+                for (const auto& child : loaded)
+                    live.appendChild (child.createCopy(), undo_manager);
+        }
+
+        // Every host parameter back to its default, then the stored values.
+        for (auto* p : apvts->processor.getParameters())
+        {
+            auto* param = dynamic_cast<juce::RangedAudioParameter*> (p);
+            if (param == nullptr || keep.contains (param->paramID))
+                continue;
+            param->beginChangeGesture();
+            param->setValueNotifyingHost (param->getDefaultValue());
+            param->endChangeGesture();
+        }
+
+        juce::Array<std::pair<juce::String, float>> unmatched;
+        for (const auto& entry : state)
+        {
+            if (! entry.hasType (ID::APVTS_PARAM))
+                continue;
+            const auto id = entry[ID::PARAM_ID].toString();
+            if (keep.contains (id))
+                continue;
+            const auto value = (float) entry[ID::VALUE];
+            if (auto* param = apvts->getParameter (id))
+            {
+                // A value that is not a finite number counts as missing: the default stays.
+                if (! std::isfinite (value))
+                    continue;
+                const auto value_01 = param->convertTo0to1 (value);
+                param->setValue (value_01);
+                param->sendValueChangedMessageToListeners (value_01);
+            }
+            else
+            {
+                unmatched.add ({ id, value });
+            }
+        }
+
+        apvts->copyState(); // brings the PARAM entries up to date while the load still runs
+
+        for (const auto& [id, value] : unmatched)
+            _on_unmatched_param.emit (id, value);
+        log_msg (juce::String ("_any_property_not_updated 1: ") + (_any_property_not_updated ? "true" : "false"));
+        _end_transaction (_any_property_not_updated);
+
+        if (transaction_opened)
+        {
+            _on_transaction_end.emit();
+            undo_manager->finish_transaction();
+        }
+    }
+
+    for (auto* l : juce::Array<Listener*> (listeners))
+        if (listeners.contains (l))
+            l->state_has_been_set();
+    _on_state_set.emit();
+    _is_setting_state = false;
+    log_msg ("TheState::set_plugin_state ended.");
+}
+
+void TheState::_end_transaction (bool any_property_not_updated)
+{
+    auto weak = _weak_self;
+    juce::MessageManager::callAsync ([weak, any_property_not_updated] {
+        if (auto* receiver = weak.get())
+        {
+            auto* self = static_cast<TheState*> (receiver);
+            self->log_msg (juce::String ("_any_property_not_updated 2: ") + (any_property_not_updated ? "true" : "false"));
+            self->set_has_unsaved_changes (any_property_not_updated);
+        }
+    });
+
+    ++_dirty_flag_counter;
+    juce::Timer::callAfterDelay (500, [weak, any_property_not_updated] {
+        if (auto* receiver = weak.get())
+        {
+            auto* self = static_cast<TheState*> (receiver);
+            --self->_dirty_flag_counter;
+            self->log_msg ("dirty flag counter after delay reached " + juce::String (self->_dirty_flag_counter));
+            self->set_has_unsaved_changes (any_property_not_updated);
+        }
+    });
+}
+
+bool TheState::set_plugin_state_from_file (juce::File file, bool remember, bool use_xml, const juce::StringArray& keep)
+{
+    if (file.getFullPathName().isEmpty() || ! file.existsAsFile())
+        return false;
+    if (file.getSize() > _max_state_bytes)
+    {
+        log_error ("can't load " + file.getFullPathName() + " - the file is larger than any state");
+        user_messages->set_error_msg ("Can't load - invalid format!");
+        return false;
+    }
+
+    juce::FileInputStream in (file);
+    if (! in.openedOk())
+        return false;
+    juce::MemoryBlock bytes;
+    in.readIntoMemoryBlock (bytes);
+    if (in.getStatus().failed() || (juce::int64) bytes.getSize() != file.getSize())
+        return false;
+
+    const LockWithCounter::ScopedLock guard (*state_lock);
+    const bool ok = set_plugin_state (bytes.getData(), (int) bytes.getSize(), use_xml, keep);
+    if (ok)
+    {
+        if (remember)
+            current_patch_file = file.getFullPathName();
+        parts_tree.setProperty (ID::PATCH_FILENAME, file.getFullPathName(), undo_manager);
+        log_msg ("set_plugin_state_from_file");
+    }
+    return ok;
+}
+
+void TheState::prepare_for_saving()
+{
+    _on_before_save.emit();
+    for (auto* l : juce::Array<Listener*> (listeners))
+        if (listeners.contains (l))
+            l->before_saving_state();
+}
+
+bool TheState::save_state_as_file (juce::File file, bool remember, bool use_xml)
+{
+    prepare_for_saving();
+
+    auto folder = file.getParentDirectory();
+    if (folder.getFullPathName().isEmpty() || ! folder.isDirectory())
+        folder.createDirectory();
+
+    const LockWithCounter::ScopedLock guard (*state_lock);
+
+    // The file carries the name taken from its file name; the live name changes
+    // only once the file has been written.
+    const auto name = validate_patch_name (file.getFileNameWithoutExtension());
+    const bool name_changes = name != get_patch_name();
+    auto copy = apvts->copyState();
+    auto copy_parts = copy.getChildWithName (ID::PARTS);
+    copy_parts.removeProperty (ID::PATCH_FILENAME, nullptr);
+    copy_parts.setProperty (ID::PATCH_NAME_ID, name, nullptr);
+    if (name_changes)
+        copy_parts.setProperty (ID::UNSAVED_STATE, true, nullptr);
+
+    const auto bytes = encode_state (copy, use_xml);
+    juce::String error;
+    const auto result = SafeFileWriter::write (file, bytes.getData(), bytes.getSize(), error);
+    if (result != SafeFileWriter::Result::ok)
+    {
+        const auto path = file.getFullPathName();
+        if (result == SafeFileWriter::Result::open_failed)
+        {
+            log_error ("Can't save current state - failed to open " + path);
+            log_error (error);
+            user_messages->set_error_msg ("Save failed - no permission to access the file " + path);
+        }
+        else
+        {
+            log_error ("Can't save current state - failed to write " + path);
+            log_error (error);
+            user_messages->set_error_msg ("Save failed - could not write the file " + path);
+        }
+        return false;
+    }
+
+    set_and_validate_patch_name (name, false);
+    const auto message = "Successfully wrote current state as '" + file.getFileName() + "'";
+    log_msg (message);
+    user_messages->set_info_msg (message);
+    if (remember)
+        current_patch_file = file.getFullPathName();
+    parts_tree.setProperty (ID::PATCH_FILENAME, file.getFullPathName(), undo_manager);
+    log_msg ("saved state");
+    set_has_unsaved_changes (false);
+    _on_saved_as.emit (file);
+    return true;
+}
+} // namespace ormo
