@@ -1,5 +1,6 @@
 #include "foundation/LockWithCounter.h"
 #include "foundation/RealTimePtr.h"
+#include "support/RealTimePtrTestAccess.h"
 #include "support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -8,18 +9,6 @@
 #include <map>
 #include <mutex>
 #include <thread>
-
-namespace ormo
-{
-struct RealTimePtrTestAccess
-{
-    template <typename T>
-    static juce::SpinLock& flag (RealTimePtr<T>& p)
-    {
-        return p._flag;
-    }
-};
-} // namespace ormo
 
 using namespace ormo;
 

@@ -1,9 +1,11 @@
 #pragma once
 
 #include "foundation/LockWithCounter.h"
+#include "foundation/ReleasePool.h"
 #include "foundation/UserMessage.h"
 #include "state/OrmoUndoManager.h"
 #include "state/ParamDescription.h"
+#include "state/ParamRegistry.h"
 #include "state/TheState.h"
 #include "support/TestProcessor.h"
 
@@ -13,9 +15,16 @@
 namespace ormo::test
 {
 /** One instance's state objects around a bare processor: the host-parameter tree
-    built from every host row of the table, the state lock, the undo manager and the state. */
+    built from every host row of the table, the state lock, the undo manager and the state;
+    optionally the parameter registry with every host parameter, listening to the state.
+    The fixture keeps the release pool alive, as the processor does in the product. */
 struct StateFixture
 {
+    struct WithRegistry
+    {
+        int num_voices = 4;
+    };
+
     explicit StateFixture (int instance = 1)
         : undo_manager (std::make_unique<OrmoUndoManager> (instance, 500)),
           apvts (processor, undo_manager.get(), "Kettrima_Plugin", ParamDescription::create_param_layout (nullptr)),
@@ -24,14 +33,27 @@ struct StateFixture
         state->set_max_state_bytes (64 * 1024 * 1024);
     }
 
+    StateFixture (int instance, WithRegistry options)
+        : undo_manager (std::make_unique<OrmoUndoManager> (instance, 500)),
+          apvts (processor, undo_manager.get(), "Kettrima_Plugin", ParamDescription::create_param_layout (nullptr)),
+          param_registry (std::make_shared<ParamRegistry> (instance, undo_manager.get(), options.num_voices)),
+          state ((param_registry->register_host_parameters (apvts),
+                  std::make_unique<TheState> (instance, state_lock, &apvts, undo_manager.get(), param_registry, user_messages, open_editors)))
+    {
+        state->set_max_state_bytes (64 * 1024 * 1024);
+        state->add_listener (param_registry.get());
+    }
+
     juce::RangedAudioParameter* param (const juce::String& id) { return apvts.getParameter (id); }
 
+    juce::SharedResourcePointer<ReleasePool> release_pool;
     TestProcessor processor;
     std::shared_ptr<LockWithCounter> state_lock = std::make_shared<LockWithCounter>();
     std::shared_ptr<UserMessage> user_messages = std::make_shared<UserMessage> (10000, 10000);
     std::atomic<int> open_editors { 0 };
     std::unique_ptr<OrmoUndoManager> undo_manager;
     juce::AudioProcessorValueTreeState apvts;
+    std::shared_ptr<ParamRegistry> param_registry;
     std::unique_ptr<TheState> state;
 };
 } // namespace ormo::test

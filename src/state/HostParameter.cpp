@@ -1,0 +1,161 @@
+#include "state/HostParameter.h"
+
+namespace ormo
+{
+namespace
+{
+// The framework's own test of the message thread takes a mutex in this version,
+// so the audio thread compares against the id remembered on the message thread.
+std::atomic<juce::Thread::ThreadID> known_message_thread { nullptr };
+
+/** Message thread (may lock): remembers the calling thread when it is the message thread. */
+void remember_message_thread()
+{
+    if (juce::MessageManager::existsAndIsCurrentThread())
+        known_message_thread.store (juce::Thread::getCurrentThreadId());
+}
+
+/** Any thread; no lock. Before the message thread is known, every thread counts as another one. */
+bool on_message_thread() noexcept
+{
+    const auto known = known_message_thread.load();
+    return known != nullptr && known == juce::Thread::getCurrentThreadId();
+}
+
+juce::AudioProcessorParameter& base_of (juce::AudioParameterFloat& p) noexcept
+{
+    // The float parameter keeps its value accessors private; the base has them public.
+    return p;
+}
+} // namespace
+
+HostParameter::HostParameter (juce::AudioParameterFloat& param, const ParamDescription& row)
+    : host_param (&param)
+{
+    remember_message_thread();
+    host_param->addListener (this);
+    type_id = host_param->getParameterID();
+    registry_key = type_id;
+    set_default_conversion_methods (row.decimals);
+    transaction_name = "change " + host_param->getName (1024);
+}
+
+HostParameter::~HostParameter() = default;
+
+void HostParameter::detach()
+{
+    if (_listening)
+        host_param->removeListener (this);
+    _listening = false;
+}
+
+float HostParameter::get_ranged_value() const noexcept
+{
+    return host_param->get();
+}
+
+float HostParameter::get_default_value_01() const
+{
+    return base_of (*host_param).getDefaultValue();
+}
+
+const juce::NormalisableRange<float>& HostParameter::_get_range() const noexcept
+{
+    return host_param->getNormalisableRange();
+}
+
+void HostParameter::set_value_01_wo_um (float value01)
+{
+    auto& p = base_of (*host_param);
+    p.setValue (value01);
+    p.sendValueChangedMessageToListeners (value01);
+    if (get_value_01() != value01)
+        _emit_value_changed (value01);
+}
+
+void HostParameter::set_value_01_as_part_of_gesture (float value01)
+{
+    // The same calls; the difference lies in the caller's open gesture and transaction.
+    set_value_01_wo_um (value01);
+}
+
+void HostParameter::begin_gesture()
+{
+    host_param->beginChangeGesture();
+    _emit_gesture_changed (true);
+}
+
+void HostParameter::end_gesture()
+{
+    host_param->endChangeGesture();
+    _emit_gesture_changed (false);
+}
+
+void HostParameter::parameterValueChanged (int, float value01)
+{
+    _emit_value_changed (value01);
+}
+
+void HostParameter::parameterGestureChanged (int, bool starting)
+{
+    _emit_gesture_changed (starting);
+}
+
+void HostParameter::_emit_value_changed (float value01)
+{
+    if (on_message_thread())
+        _on_value01_changed.emit (value01);
+    else
+        _change_pending.store (true); // the poller emits it on the message thread
+}
+
+void HostParameter::_emit_gesture_changed (bool starting)
+{
+    // Gestures come from the editor; one started on another thread has no receiver to tell.
+    if (on_message_thread())
+        _on_gesture_changed.emit (starting);
+}
+
+bool HostParameter::deliver_pending_change()
+{
+    if (! _change_pending.exchange (false))
+        return false;
+    _on_value01_changed.emit (get_value_01());
+    return true;
+}
+
+HostParameterPoller::HostParameterPoller()
+{
+    remember_message_thread();
+    startTimer (interval_ms);
+}
+
+HostParameterPoller::~HostParameterPoller()
+{
+    stopTimer();
+}
+
+void HostParameterPoller::add (const std::shared_ptr<HostParameter>& param)
+{
+    if (param != nullptr)
+        _params.push_back (param);
+}
+
+void HostParameterPoller::poll()
+{
+    remember_message_thread();
+    // By index: a receiver may add parameters while this runs.
+    for (size_t i = 0; i < _params.size();)
+    {
+        if (auto param = _params[i].lock())
+        {
+            param->deliver_pending_change();
+            ++i;
+        }
+        else
+        {
+            _params.erase (_params.begin() + (std::ptrdiff_t) i);
+        }
+    }
+}
+} // namespace ormo

@@ -1,0 +1,61 @@
+#include "state/ModulatedValue.h"
+
+namespace ormo
+{
+template <typename SourceValue>
+float ModValueOffsetComputer::_sum (SourceValue&& source_value) const noexcept
+{
+    float sum = 0.0f;
+    const int n = get_num_pairs();
+    for (int i = 0; i < n; ++i)
+    {
+        auto* source = sources.getReference (i).get();
+        auto* depth = depths.getReference (i).get();
+        if (source == nullptr || depth == nullptr)
+            continue;
+        sum = sum + depth->get_ranged_value() * source_value (*source);
+    }
+    return sum;
+}
+
+float ModValueOffsetComputer::get_value (Voice* voice) const noexcept
+{
+    return _sum ([voice] (IModSrc& s) noexcept { return s.get_value (voice); });
+}
+
+float ModValueOffsetComputer::get_agg_value() const noexcept
+{
+    return _sum ([] (IModSrc& s) noexcept { return s.get_agg_value(); });
+}
+
+float ModValueOffsetComputer::get_anticipated_value() const noexcept
+{
+    return _sum ([] (IModSrc& s) noexcept { return s.get_anticipated_value(); });
+}
+
+ModulatedValue::ModulatedValue (int num_voices)
+{
+    if (num_voices > 0)
+        voice_offsets.insertMultiple (0, Atom<float> (0.0f), num_voices);
+    offset_computer.set_current_and_next (std::make_shared<ModValueOffsetComputer>());
+}
+
+float ModulatedValue::get_voice_offset (int voice_id) const noexcept
+{
+    return juce::isPositiveAndBelow (voice_id, voice_offsets.size()) ? voice_offsets.getReference (voice_id).get() : 0.0f;
+}
+
+void ModulatedValue::AT_update_voice_offset (Voice* voice, int voice_id) noexcept
+{
+    if (! juce::isPositiveAndBelow (voice_id, voice_offsets.size()))
+        return;
+    const auto computer = offset_computer.get_current();
+    voice_offsets.getReference (voice_id).set (computer->get_value (voice));
+}
+
+void ModulatedValue::AT_update_aggregate_offsets() noexcept
+{
+    agg_offset.set (offset_computer.get_current()->get_agg_value());
+    anticipated_offset.set (offset_computer.get_current()->get_anticipated_value());
+}
+} // namespace ormo

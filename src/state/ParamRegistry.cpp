@@ -1,0 +1,192 @@
+#include "state/ParamRegistry.h"
+
+#include "state/ID.h"
+#include "state/VTHelpers.h"
+#include "state/ValueTreeParameter.h"
+
+namespace ormo
+{
+PluginParam::PluginParam (ParamDescription description_, std::shared_ptr<FloatValue> float_value_, int num_voices)
+    : description (std::move (description_)), float_value (std::move (float_value_)), modulated_value (num_voices)
+{
+}
+
+void PluginParam::add_param (juce::ValueTree tree, juce::String type_id)
+{
+    auto param = VTHelpers::make_unique_value_tree (ID::DYN_PARAM);
+    param.setProperty (ID::PARAM_TYPE_ID, type_id, nullptr);
+    tree.appendChild (param, nullptr);
+}
+
+ParamRegistry::ParamRegistry (int instance, OrmoUndoManager* undo_manager_, int num_voices_)
+    : TheState::Listener (juce::Identifier()),
+      Logging (instance),
+      undo_manager (undo_manager_),
+      num_voices (num_voices_)
+{
+    params.set_current_and_next (std::make_shared<ParamMap>());
+    if (num_voices > 0)
+        voice_countdowns.insertMultiple (0, -1, num_voices);
+}
+
+ParamRegistry::~ParamRegistry() = default;
+
+void ParamRegistry::_publish_with (const juce::String& key, std::shared_ptr<PluginParam> param)
+{
+    auto copy = std::make_shared<ParamMap> (*params.get_next());
+    (*copy)[key] = std::move (param);
+    params.set_next (copy);
+}
+
+void ParamRegistry::register_host_parameters (juce::AudioProcessorValueTreeState& apvts)
+{
+    for (juce::HashMap<juce::String, ParamDescription>::Iterator it (ParamDescription::get_all_param_descriptions()); it.next();)
+    {
+        if (! it.getValue().is_host_param)
+            continue;
+        auto* host_param = dynamic_cast<juce::AudioParameterFloat*> (apvts.getParameter (it.getKey()));
+        if (host_param == nullptr)
+        {
+            log_error ("ParamRegistry: no float host parameter for the row " + it.getKey() + ", not registered");
+            continue;
+        }
+        register_host_parameter (*host_param);
+    }
+}
+
+std::shared_ptr<PluginParam> ParamRegistry::register_host_parameter (juce::AudioParameterFloat& host_param)
+{
+    const auto& table = ParamDescription::get_all_param_descriptions();
+    const auto row = table[host_param.getParameterID()];
+
+    auto value = std::make_shared<HostParameter> (host_param, row);
+    _host_poller.add (value);
+    _host_parameters.push_back (value);
+
+    auto param = std::make_shared<PluginParam> (row, value, num_voices);
+    _publish_with (host_param.getParameterID(), param);
+    return param;
+}
+
+void ParamRegistry::state_change_child_added (juce::ValueTree&, juce::ValueTree& child)
+{
+    VTHelpers::apply_to_all_childs_recursively (child, [this] (juce::ValueTree& t) { _register_dyn_param (t); });
+}
+
+void ParamRegistry::state_change_child_removed (juce::ValueTree&, juce::ValueTree& child, int)
+{
+    VTHelpers::apply_to_all_childs_recursively (child, [this] (juce::ValueTree& t) { _unregister_dyn_param (t); });
+}
+
+void ParamRegistry::_register_dyn_param (juce::ValueTree& tree)
+{
+    if (! tree.hasType (ID::DYN_PARAM))
+        return;
+    const auto key = VTHelpers::get_object_id_as_string (tree);
+    if (key.isEmpty() || params.get_next()->count (key) > 0)
+        return;
+
+    // A missing or unknown type_id reads as the table's default row.
+    const auto& table = ParamDescription::get_all_param_descriptions();
+    const auto row = table[tree.getProperty (ID::PARAM_TYPE_ID).toString()];
+
+    auto value = std::make_shared<ValueTreeParameter> (tree, row, undo_manager);
+    _publish_with (key, std::make_shared<PluginParam> (row, value, num_voices));
+}
+
+void ParamRegistry::_unregister_dyn_param (juce::ValueTree& tree)
+{
+    if (! tree.hasType (ID::DYN_PARAM))
+        return;
+    const auto key = VTHelpers::get_object_id_as_string (tree);
+    if (key.isEmpty())
+        return;
+
+    auto copy = std::make_shared<ParamMap> (*params.get_next());
+    auto it = copy->find (key);
+    // Only the entry this tree registered goes: an object_id that repeats a host
+    // parameter id, or a duplicate of a registered tree, must not take it along.
+    if (it != copy->end() && it->second != nullptr)
+        if (auto* value = dynamic_cast<ValueTreeParameter*> (it->second->float_value.get()); value != nullptr && value->tree == tree)
+            copy->erase (it);
+    params.set_next (copy);
+}
+
+std::shared_ptr<PluginParam> ParamRegistry::get_param (const juce::String& key) const
+{
+    const auto map = params.get_next();
+    const auto it = map->find (key);
+    return it != map->end() ? it->second : nullptr;
+}
+
+std::shared_ptr<PluginParam> ParamRegistry::get_param (const juce::ValueTree& tree, const juce::String& type_id) const
+{
+    for (const auto& child : tree)
+    {
+        if (child.hasType (ID::DYN_PARAM) && child.getProperty (ID::PARAM_TYPE_ID).toString() == type_id)
+        {
+            const auto key = VTHelpers::get_object_id_as_string (child);
+            return key.isEmpty() ? nullptr : get_param (key);
+        }
+    }
+    return nullptr;
+}
+
+std::shared_ptr<PluginParam> ParamRegistry::find_best_match (const juce::ValueTree& tree, const juce::String& name) const
+{
+    if (auto param = get_param (name))
+        return param;
+    return get_param (tree, name);
+}
+
+std::shared_ptr<const ParamRegistry::ParamMap> ParamRegistry::get_params() const
+{
+    return params.get_next();
+}
+
+void ParamRegistry::AT_force_update_all_modulated_params (Voice* voice, int voice_id) noexcept
+{
+    if (! juce::isPositiveAndBelow (voice_id, num_voices))
+        return;
+    const auto map = params.get_current();
+    for (const auto& entry : *map)
+        if (entry.second != nullptr)
+            entry.second->modulated_value.AT_update_voice_offset (voice, voice_id);
+}
+
+void ParamRegistry::AT_update_all_aggregate_offsets() noexcept
+{
+    const auto map = params.get_current();
+    for (const auto& entry : *map)
+        if (entry.second != nullptr)
+            entry.second->modulated_value.AT_update_aggregate_offsets();
+}
+
+bool ParamRegistry::AT_count_down_synth (int num_samples) noexcept
+{
+    synth_countdown -= num_samples;
+    if (synth_countdown > 0)
+        return false;
+    synth_countdown = control_rate_samples;
+    return true;
+}
+
+bool ParamRegistry::AT_count_down_voice (int voice_id, int num_samples) noexcept
+{
+    if (! juce::isPositiveAndBelow (voice_id, voice_countdowns.size()))
+        return false;
+    auto& countdown = voice_countdowns.getReference (voice_id);
+    countdown -= num_samples;
+    if (countdown > 0)
+        return false;
+    countdown = control_rate_samples;
+    return true;
+}
+
+void ParamRegistry::detach_host_parameters()
+{
+    for (auto& weak : _host_parameters)
+        if (auto value = weak.lock())
+            value->detach();
+}
+} // namespace ormo

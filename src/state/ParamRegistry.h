@@ -1,0 +1,121 @@
+#pragma once
+
+#include "foundation/Logging.h"
+#include "foundation/RealTimePtr.h"
+#include "state/FloatValue.h"
+#include "state/HostParameter.h"
+#include "state/ModulatedValue.h"
+#include "state/OrmoUndoManager.h"
+#include "state/ParamDescription.h"
+#include "state/TheState.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <map>
+#include <memory>
+#include <vector>
+
+namespace ormo
+{
+/** An ordered map; juce::String keys are ordered by code point. */
+template <typename Key, typename Value>
+using KeyMap = std::map<Key, Value>;
+
+/** One registered parameter: its description row, its value and its modulation result. */
+class PluginParam
+{
+public:
+    PluginParam (ParamDescription description, std::shared_ptr<FloatValue> float_value, int num_voices);
+
+    PluginParam (const PluginParam&) = delete;
+    PluginParam& operator= (const PluginParam&) = delete;
+
+    /** Appends, without undo, a DYN_PARAM child with a fresh object_id and the type_id;
+        its "value" is written when the registry registers it. */
+    static void add_param (juce::ValueTree tree, juce::String type_id);
+
+    ParamDescription description;
+    std::shared_ptr<FloatValue> float_value;
+    ModulatedValue modulated_value;
+};
+
+/** Every live parameter of one instance by key: host parameters under their row
+    id, DYN_PARAM trees of the state under their object_id. The map reaches the
+    audio thread through the real-time hand-over; the message thread publishes a
+    changed copy for every registration and removal. As a state listener of every
+    tree type it follows DYN_PARAM trees as they are added and removed.
+
+    Host-parameter changes made off the message thread are delivered by the
+    registry's poller (see HostParameter). */
+class ParamRegistry : public TheState::Listener,
+                      private Logging
+{
+public:
+    using ParamMap = KeyMap<juce::String, std::shared_ptr<PluginParam>>;
+
+    static constexpr int control_rate_samples = 512;
+
+    ParamRegistry (int instance, OrmoUndoManager* undo_manager, int num_voices);
+    ~ParamRegistry() override;
+
+    /** Registers a HostParameter for every host row of the table, in the table's
+        order, one published copy each. A row without a float host parameter in
+        the tree is logged and skipped. Message thread. */
+    void register_host_parameters (juce::AudioProcessorValueTreeState& apvts);
+
+    /** Registers one host parameter under its id (replacing an entry of that key). Message thread. */
+    std::shared_ptr<PluginParam> register_host_parameter (juce::AudioParameterFloat& host_param);
+
+    void state_change_child_added (juce::ValueTree& parent, juce::ValueTree& child) override;
+    void state_change_child_removed (juce::ValueTree& parent, juce::ValueTree& child, int index) override;
+
+    /** The parameter under the key in the newest map, or empty. Message thread. */
+    std::shared_ptr<PluginParam> get_param (const juce::String& key) const;
+
+    /** The parameter of the first DYN_PARAM child of the tree whose "type_id" is the id, or empty. */
+    std::shared_ptr<PluginParam> get_param (const juce::ValueTree& tree, const juce::String& type_id) const;
+
+    /** A registered key wins over a DYN_PARAM child of the tree with that type_id. */
+    std::shared_ptr<PluginParam> find_best_match (const juce::ValueTree& tree, const juce::String& name) const;
+
+    /** The newest map, in key order. Message thread. */
+    std::shared_ptr<const ParamMap> get_params() const;
+
+    /** Audio thread: every parameter's offset for the voice from its newest computer;
+        nothing for a voice_id outside the voice arrays. No allocation, lock or emission. */
+    void AT_force_update_all_modulated_params (Voice* voice, int voice_id) noexcept;
+
+    /** Audio thread: every parameter's aggregate and anticipated offsets.
+        No allocation, lock or emission. */
+    void AT_update_all_aggregate_offsets() noexcept;
+
+    /** Audio thread: lowers the synthesiser's countdown; true (and reset to 512)
+        when the aggregate offsets are due. No allocation, lock or emission. */
+    bool AT_count_down_synth (int num_samples) noexcept;
+
+    /** Audio thread: lowers the voice's countdown; true (and reset to 512) when its
+        offsets are due; false for a voice_id outside the array. No allocation, lock or emission. */
+    bool AT_count_down_voice (int voice_id, int num_samples) noexcept;
+
+    /** Stops every registered host parameter listening, while the host parameters
+        still exist (the owner's tear-down). Message thread. */
+    void detach_host_parameters();
+
+    /** Delivers host-parameter changes taken off the message thread now (its timer does it anyway). */
+    void poll_host_parameters() { _host_poller.poll(); }
+
+    RealTimePtr<ParamMap> params;
+    OrmoUndoManager* const undo_manager;
+    const int num_voices;
+    int synth_countdown = -1;
+    juce::Array<int> voice_countdowns;
+
+private:
+    void _register_dyn_param (juce::ValueTree& tree);
+    void _unregister_dyn_param (juce::ValueTree& tree);
+    void _publish_with (const juce::String& key, std::shared_ptr<PluginParam> param);
+
+    HostParameterPoller _host_poller;
+    std::vector<std::weak_ptr<HostParameter>> _host_parameters;
+};
+} // namespace ormo
