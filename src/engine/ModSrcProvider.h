@@ -1,0 +1,44 @@
+#pragma once
+
+#include "engine/Atom.h"
+#include "engine/IModSrc.h"
+#include "foundation/Logging.h"
+#include "foundation/Receiver.h"
+#include "foundation/RealTimePtr.h"
+
+#include <juce_core/juce_core.h>
+
+#include <memory>
+
+namespace ormo
+{
+/** The live modulation sources of one instance, handed to the audio thread as
+    immutable lists (the audio thread takes the newest with one try and never
+    waits), and the running count of samples the synthesiser rendered. */
+class ModSrcProvider : public Receiver,
+                       private Logging
+{
+public:
+    using SourceList = juce::Array<std::shared_ptr<IModSrc>>;
+
+    explicit ModSrcProvider (int instance);
+    ~ModSrcProvider() override;
+
+    /** Registers the source with the sample counter and publishes the list with it
+        appended. An empty pointer is logged and skipped. Message thread. */
+    void add_mod_src (std::shared_ptr<IModSrc> source);
+
+    /** Publishes the list without the first source of that uuid; false when none
+        has it (nothing is published then). before_remove is not called. Message thread. */
+    bool remove_mod_src (const juce::String& uuid);
+
+    /** Audio thread: pass the event to every live source in list order.
+        No allocation, lock, emission; frees nothing. */
+    void on_note_stopped (Voice* voice) noexcept;
+    void on_render_subblock_start (Voice* voice, int num_samples) noexcept;
+    void on_render_subblock_end (Voice* voice, int num_samples) noexcept;
+
+    RealTimePtr<SourceList> mod_srcs;
+    Atom<long long> sample_counter { 0 };
+};
+} // namespace ormo
