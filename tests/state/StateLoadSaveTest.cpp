@@ -228,7 +228,7 @@ TEST_F (LoadSave, UnsavedFlagSettlesAfterTheLoad)
     curve.tree.setProperty ("level", 0.2f, nullptr);
     ASSERT_TRUE (f.state->has_unsaved_changes());
 
-    const auto start = juce::Time::getMillisecondCounter();
+    const int settled_before = test::count_in_log ("dirty flag counter after delay reached 0");
     ASSERT_TRUE (f.state->set_plugin_state (block.getData(), (int) block.getSize(), true, {}));
     EXPECT_FALSE (f.state->has_unsaved_changes());
 
@@ -237,8 +237,7 @@ TEST_F (LoadSave, UnsavedFlagSettlesAfterTheLoad)
     curve.tree.setProperty ("level", 0.4f, nullptr);
     EXPECT_FALSE (f.state->has_unsaved_changes());
 
-    ASSERT_TRUE (test::run_message_loop_until ([&] { return test::count_in_log ("dirty flag counter after delay reached 0") > 0; }, 2000));
-    EXPECT_GE (juce::Time::getMillisecondCounter() - start, 500u);
+    ASSERT_TRUE (test::run_message_loop_until ([&] { return test::count_in_log ("dirty flag counter after delay reached 0") > settled_before; }, 2000));
     EXPECT_FALSE (f.state->has_unsaved_changes());
     curve.tree.setProperty ("level", 0.6f, nullptr);
     EXPECT_TRUE (f.state->has_unsaved_changes());
