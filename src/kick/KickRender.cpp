@@ -1,5 +1,7 @@
 #include "kick/KickRender.h"
 
+#include "kick/CrossoverSplit.h"
+#include "kick/FastMath.h"
 #include "kick/PitchEstimator.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
@@ -13,6 +15,8 @@ namespace ormo
 namespace
 {
     constexpr float one_twelfth = 0.083333336f;
+
+    inline float limit (float x, float bound) noexcept { return std::min (std::max (x, -bound), bound); }
 
     bool is_playable (const std::shared_ptr<const SamplePlayback>& playback) noexcept
     {
@@ -32,18 +36,31 @@ namespace
         return is_playable (playback) ? *playback : empty_playback();
     }
 
-    /** One cross-fade's pair of gains at time t. */
-    inline void fade_pair (double t, float centre, float length, float& a, float& b) noexcept
+    /** A cross-fade of a length centred on a time. */
+    struct Fade
     {
-        if (length == 0.0f)
+        Fade (float centre_, float length_) noexcept
+            : centre ((double) centre_), hard (length_ == 0.0f), scale (2.0 / (double) length_)
         {
-            const bool before = t <= (double) centre;
+        }
+
+        double centre;
+        bool hard;
+        double scale;
+    };
+
+    /** One cross-fade's pair of gains at time t. */
+    inline void fade_pair (double t, const Fade& fade, float& a, float& b) noexcept
+    {
+        if (fade.hard)
+        {
+            const bool before = t <= fade.centre;
             a = before ? 1.0f : 0.0f;
             b = before ? 0.0f : 1.0f;
             return;
         }
 
-        const auto x = 2.0 * (t - (double) centre) / (double) length;
+        const auto x = (t - fade.centre) * fade.scale;
 
         if (x <= -1.0)
         {
@@ -64,11 +81,11 @@ namespace
 
     /** The fade pairs for a run of increasing times; a fade is monotonic in time, so a
         run whose two ends agree on a settled side is settled throughout. */
-    inline void fade_block (const double* t, int n, float centre, float length, float* a, float* b) noexcept
+    inline void fade_block (const double* t, int n, const Fade& fade, float* a, float* b) noexcept
     {
         float a_first, b_first, a_last, b_last;
-        fade_pair (t[0], centre, length, a_first, b_first);
-        fade_pair (t[n - 1], centre, length, a_last, b_last);
+        fade_pair (t[0], fade, a_first, b_first);
+        fade_pair (t[n - 1], fade, a_last, b_last);
 
         const bool settled_first = (a_first == 1.0f && b_first == 0.0f) || (a_first == 0.0f && b_first == 1.0f);
 
@@ -80,7 +97,68 @@ namespace
         }
 
         for (int k = 0; k < n; ++k)
-            fade_pair (t[k], centre, length, a[k], b[k]);
+            fade_pair (t[k], fade, a[k], b[k]);
+    }
+
+    /** Glue, output level, fade-out and clip for a run of samples: with glue s_v the
+        signal y becomes tanh (10^s_v · y), blended with the dry signal below s_v = 0.1
+        (s_v = 0 is the dry signal itself); then level × that × fade × 5, limited to ±1
+        with the clip. */
+    void glue_block (const float* y, const float* glue, const float* glue_drive, const float* level,
+                     const float* fade, bool clip, float* out, int n) noexcept
+    {
+        int k = 0;
+
+       #if ORMO_FAST_MATH_SSE2
+        const auto zero = _mm_setzero_ps();
+        const auto tenth = _mm_set1_ps (0.1f); // (double) s_v < 0.1 exactly when s_v < 0.1f
+        const auto ten = _mm_set1_ps (10.0f);
+        const auto five = _mm_set1_ps (5.0f);
+        const auto one = _mm_set1_ps (1.0f);
+        const auto minus_one = _mm_set1_ps (-1.0f);
+
+        for (; k + 4 <= n; k += 4)
+        {
+            const auto dry = _mm_loadu_ps (y + k);
+            const auto s_v = _mm_loadu_ps (glue + k);
+            const auto wet = fast_tanh (_mm_mul_ps (_mm_loadu_ps (glue_drive + k), dry));
+            const auto blend = _mm_add_ps (dry, _mm_mul_ps (_mm_mul_ps (ten, s_v), _mm_sub_ps (wet, dry)));
+
+            const auto below_tenth = _mm_cmplt_ps (s_v, tenth);
+            auto s = _mm_or_ps (_mm_and_ps (below_tenth, blend), _mm_andnot_ps (below_tenth, wet));
+            const auto is_dry = _mm_cmpeq_ps (s_v, zero);
+            s = _mm_or_ps (_mm_and_ps (is_dry, dry), _mm_andnot_ps (is_dry, s));
+
+            auto value = _mm_mul_ps (_mm_mul_ps (_mm_mul_ps (_mm_loadu_ps (level + k), s), _mm_loadu_ps (fade + k)), five);
+
+            if (clip)
+                value = _mm_min_ps (_mm_max_ps (value, minus_one), one);
+
+            _mm_storeu_ps (out + k, value);
+        }
+       #endif
+
+        for (; k < n; ++k)
+        {
+            const auto s_v = glue[k];
+            const auto dry = y[k];
+            auto s = dry;
+
+            if (s_v != 0.0f)
+            {
+                s = fast_tanh (glue_drive[k] * dry);
+
+                if ((double) s_v < 0.1)
+                    s = dry + 10.0f * s_v * (s - dry);
+            }
+
+            auto value = level[k] * s * fade[k] * 5.0f;
+
+            if (clip)
+                value = limit (value, 1.0f);
+
+            out[k] = value;
+        }
     }
 
     /** One layer as the sample loop reads it. */
@@ -221,33 +299,39 @@ void KickRender::_render_samples (float* out, int num_samples)
         reader.active = layer_on[i] && gain != 0.0f;
     }
 
-    juce::dsp::LinkwitzRileyFilter<float> crossover;
-    crossover.prepare ({ rate, (juce::uint32) control_interval, 1 });
-    crossover.setCutoffFrequency (crossover_hz);
+    CrossoverSplit crossover (crossover_hz, rate);
+    const Fade fade_1 (fade_1_center, fade_1_length);
+    const Fade fade_2 (fade_2_center, fade_2_length);
+    const Fade fade_out (fade_out_center, fade_out_length);
 
     filter.set_sample_rate (rate);
     filter.reset();
 
-    // Per-block values: the arrays of one control interval.
+    // The values of one control interval, computed ahead of its samples.
     double t[control_interval];
     float tf[control_interval];
     float v_gain[control_interval];
     float v_glue[control_interval];
     float v_pitch[control_interval];
+    float glue_drive[control_interval];
+    float level[control_interval];
     float a1[control_interval], b1[control_interval];
     float a2[control_interval], b2[control_interval];
     float ao[control_interval], bo[control_interval];
     float increments[num_layers][control_interval];
+    float layer_values[num_layers][control_interval];
+    float mix[control_interval];
+    float low[control_interval];
+    float y[control_interval];
+
+    float last_c = 0.0f, last_r = 0.0f, last_d = 0.0f;
 
     // Powers reused while their exponent stays the same (the usual flat curve).
     float last_pc = std::numeric_limits<float>::quiet_NaN();
     float last_increment[num_layers] = {};
     float last_glue = std::numeric_limits<float>::quiet_NaN();
-    float glue_drive = 1.0f;
-    float glue_level = 1.0f;
-
-    float post = 1.0f;
-    bool bypass = false;
+    float last_glue_drive = 1.0f;
+    float last_level = 1.0f;
 
     for (int j0 = 0; j0 < num_samples; j0 += control_interval)
     {
@@ -259,107 +343,141 @@ void KickRender::_render_samples (float* out, int num_samples)
             tf[k] = (float) t[k];
         }
 
-        // Control rate: cutoff, resonance and drive once per interval.
-        {
-            const auto c = cutoff_curve_values.value_at (tf[0]);
+        // Control rate: cutoff, resonance and drive once per interval. A value that did not
+        // move would set the same again, which changes nothing: it is skipped.
+        const auto c = cutoff_curve_values.value_at (tf[0]);
+        const auto r = resonance_curve_values.value_at (tf[0]);
+        const auto d = drive_curve_values.value_at (tf[0]);
+
+        if (j0 == 0 || c != last_c)
             filter.set_cutoff (cutoff_range.convertFrom0to1 (c));
-            filter.set_resonance (resonance_curve_values.value_at (tf[0]));
-            const auto d = drive_curve_values.value_at (tf[0]);
+        if (j0 == 0 || r != last_r)
+            filter.set_resonance (r);
+        if (j0 == 0 || d != last_d)
             filter.set_drive (std::pow (2.0f, 4.321928f * d));
-            post = 1.0f + 6.0f * d * d;
 
-            if (j0 == 0)
-                filter.reset();
+        last_c = c;
+        last_r = r;
+        last_d = d;
+        const auto post = 1.0f + 6.0f * d * d;
 
-            bypass = c == 1.0f && ! cutoff_has_points;
-        }
+        if (j0 == 0)
+            filter.reset();
+
+        const bool bypass = c == 1.0f && ! cutoff_has_points;
 
         gain_curve_values.values_at (tf, v_gain, n);
         glue_curve_values.values_at (tf, v_glue, n);
         pitch_curve_values.values_at (tf, v_pitch, n);
 
-        fade_block (t, n, fade_1_center, fade_1_length, a1, b1);
-        fade_block (t, n, fade_2_center, fade_2_length, a2, b2);
-        fade_block (t, n, fade_out_center, fade_out_length, ao, bo);
+        fade_block (t, n, fade_1, a1, b1);
+        fade_block (t, n, fade_2, a2, b2);
+        fade_block (t, n, fade_out, ao, bo);
+
+        // The play-position steps of the layers that still sound: a power per layer, exactly
+        // as written (the exponent's rounding matters, it adds up over a whole kick), and
+        // once only while the pitch curve holds its value.
+        float pc[control_interval];
+        bool pitch_held = true;
 
         for (int k = 0; k < n; ++k)
         {
-            const auto pc = 6.0f * v_pitch[k] - 3.0f;
-
-            if (pc != last_pc)
-            {
-                last_pc = pc;
-
-                for (int i = 0; i < num_layers; ++i)
-                    last_increment[i] = std::exp2 (readers[i].pitch_exponent + pc);
-            }
-
-            for (int i = 0; i < num_layers; ++i)
-                increments[i][k] = last_increment[i];
+            pc[k] = 6.0f * v_pitch[k] - 3.0f;
+            pitch_held = pitch_held && pc[k] == last_pc;
         }
 
-        for (int k = 0; k < n; ++k)
+        for (int i = 0; i < num_layers; ++i)
         {
-            const auto j = j0 + k;
+            if (! readers[i].active)
+                continue;
 
-            float l[num_layers];
+            const auto exponent = readers[i].pitch_exponent;
+            auto* increment = increments[i];
 
-            for (int i = 0; i < num_layers; ++i)
-                l[i] = readers[i].active ? readers[i].read (inv_rate) * readers[i].gain : 0.0f;
-
-            const auto m = a2[k] * (a1[k] * l[0] + b1[k] * l[1]) + b2[k] * l[2];
-
-            float y;
-
-            if (bypass)
+            if (pitch_held)
             {
-                y = m;
-            }
-            else if (punch_protect)
-            {
-                float low, high;
-                crossover.processSample (0, m, low, high);
-                y = juce::jlimit (-20.0f, 20.0f, filter.process_sample (high) * post) + low;
+                std::fill (increment, increment + n, last_increment[i]);
             }
             else
             {
-                y = juce::jlimit (-20.0f, 20.0f, filter.process_sample (m) * post);
-            }
+                for (int k = 0; k < n; ++k)
+                    increment[k] = exact_exp2 (exponent + pc[k]);
 
+                last_increment[i] = increment[n - 1];
+            }
+        }
+
+        last_pc = pc[n - 1];
+
+        for (int k = 0; k < n; ++k)
+        {
             const auto s_v = v_glue[k];
-            auto s = y;
 
-            if (s_v != 0.0f)
+            if (s_v != last_glue)
             {
-                if (s_v != last_glue)
-                {
-                    last_glue = s_v;
-                    glue_drive = std::pow (10.0f, s_v);
-                    glue_level = 1.0f - 0.2f * std::sqrt (s_v);
-                }
-
-                s = std::tanh (glue_drive * y);
-
-                if ((double) s_v < 0.1)
-                    s = y + 10.0f * s_v * (s - y);
-            }
-            else
-            {
-                glue_level = 1.0f;
-                last_glue = 0.0f;
+                last_glue = s_v;
+                last_glue_drive = std::pow (10.0f, s_v);
+                last_level = 1.0f - 0.2f * std::sqrt (s_v);
             }
 
-            auto value = v_gain[k] * glue_level * s * ao[k] * 5.0f;
-
-            if (clip)
-                value = juce::jlimit (-1.0f, 1.0f, value);
-
-            out[j] = value;
-
-            if (j != num_samples - 1)
-                for (int i = 0; i < num_layers; ++i)
-                    readers[i].acc += (double) increments[i][k];
+            glue_drive[k] = last_glue_drive;
+            level[k] = v_gain[k] * last_level;
         }
+
+        // Layers, one at a time: each runs its own play position forward.
+        const bool last_block = j0 + n == num_samples;
+        const auto advancing = last_block ? n - 1 : n;
+
+        for (int i = 0; i < num_layers; ++i)
+        {
+            auto& reader = readers[i];
+            auto* values = layer_values[i];
+
+            if (! reader.active)
+            {
+                std::fill (values, values + n, 0.0f);
+                continue;
+            }
+
+            const auto gain = reader.gain;
+            const auto* increment = increments[i];
+
+            for (int k = 0; k < n; ++k)
+            {
+                values[k] = reader.read (inv_rate) * gain;
+
+                if (k < advancing)
+                    reader.acc += (double) increment[k];
+            }
+        }
+
+        for (int k = 0; k < n; ++k)
+            mix[k] = a2[k] * (a1[k] * layer_values[0][k] + b1[k] * layer_values[1][k]) + b2[k] * layer_values[2][k];
+
+        // The ladder with the crossover in one loop: their two feedback paths run side by side.
+        if (bypass)
+        {
+            std::copy (mix, mix + n, y);
+        }
+        else if (punch_protect)
+        {
+            filter.run_regrouped (
+                n,
+                [&] (int k) noexcept {
+                    float high;
+                    crossover.split (mix[k], low[k], high);
+                    return high;
+                },
+                [&] (int k, float filtered) noexcept { y[k] = limit (filtered * post, 20.0f) + low[k]; });
+        }
+        else
+        {
+            filter.run_regrouped (
+                n, [&] (int k) noexcept { return mix[k]; },
+                [&] (int k, float filtered) noexcept { y[k] = limit (filtered * post, 20.0f); });
+        }
+
+        glue_block (y, v_glue, glue_drive, level, ao, clip, out + j0, n);
     }
 }
 } // namespace ormo

@@ -2,6 +2,10 @@
 
 #include "kick/LinearRamp.h"
 
+#if defined(__SSE2__) || defined(_M_X64)
+ #include <emmintrin.h>
+#endif
+
 namespace ormo
 {
 /** The kick's resonant ladder low-pass: four one-pole stages, saturating drive on the
@@ -28,7 +32,21 @@ public:
     /** One sample through the filter. Allocates nothing, calls no library function. */
     inline float process_sample (float x) noexcept;
 
-    /** The rational tanh approximation used on the input and on the feedback. */
+    /** Runs n samples as `process_sample` would, with the arithmetic regrouped for a
+        shorter feedback path, so the result differs only by rounding: the saturator's
+        polynomials are evaluated pairwise and it picks its limit without a branch; the
+        gains are folded into the feedback amount; the fourth stage, which feeds back, is
+        computed from the ladder input in one step (c1⁴·u plus the stages' history) while
+        the first three follow beside it. The state lives in locals for the run. Only
+        while the taps and the compensation are those that `reset` sets.
+        `input (k)` gives sample k, `output (k, y)` takes its result; both are inlined into
+        the loop, so work that does not depend on the ladder overlaps its feedback path.
+        Allocates nothing, calls nothing out of line (as long as the two functions don't). */
+    template <typename Input, typename Output>
+    inline void run_regrouped (int n, Input&& input, Output&& output) noexcept;
+
+    /** The rational tanh approximation used on the input and on the feedback: ±1 beyond
+        ±3.647. */
     static inline float saturate (float z) noexcept
     {
         if (z > 3.647f)
@@ -38,6 +56,32 @@ public:
         const auto z2 = z * z;
         const auto z4 = z2 * z2;
         return z * (z4 + 105.0f * z2 + 945.0f) / (15.0f * z4 + 420.0f * z2 + 945.0f);
+    }
+
+    /** `saturate` without a branch and with its polynomials evaluated pairwise; equal up
+        to rounding. */
+    static inline float saturate_regrouped (float z) noexcept
+    {
+       #if defined(__SSE2__) || defined(_M_X64)
+        // All in vector registers: moving between scalar and vector forms would cost more
+        // than the choice itself.
+        const auto vz = _mm_set1_ps (z);
+        const auto z2 = _mm_mul_ps (vz, vz);
+        const auto z4 = _mm_mul_ps (z2, z2);
+        const auto num = _mm_add_ps (_mm_add_ps (z4, _mm_set1_ps (945.0f)), _mm_mul_ps (_mm_set1_ps (105.0f), z2));
+        const auto den = _mm_add_ps (_mm_add_ps (_mm_mul_ps (_mm_set1_ps (15.0f), z4), _mm_set1_ps (945.0f)),
+                                     _mm_mul_ps (_mm_set1_ps (420.0f), z2));
+        const auto t = _mm_div_ps (_mm_mul_ps (vz, num), den);
+        const auto sign_bit = _mm_set1_ps (-0.0f);
+        const auto beyond = _mm_cmpgt_ps (_mm_andnot_ps (sign_bit, vz), _mm_set1_ps (3.647f));
+        const auto unit = _mm_or_ps (_mm_and_ps (sign_bit, vz), _mm_set1_ps (1.0f));
+        return _mm_cvtss_f32 (_mm_or_ps (_mm_and_ps (beyond, unit), _mm_andnot_ps (beyond, t)));
+       #else
+        const auto z2 = z * z;
+        const auto z4 = z2 * z2;
+        const auto t = (z * ((z4 + 945.0f) + 105.0f * z2)) / ((15.0f * z4 + 945.0f) + 420.0f * z2);
+        return z > 3.647f ? 1.0f : (z < -3.647f ? -1.0f : t);
+       #endif
     }
 
     static constexpr float gain_exponent = -1.2221125f;
@@ -97,5 +141,67 @@ inline float MoogFilter::process_sample (float x) noexcept
     state[4] = s4;
 
     return taps[0] * u + taps[1] * s1 + taps[2] * s2 + taps[3] * s3 + taps[4] * s4;
+}
+
+template <typename Input, typename Output>
+inline void MoogFilter::run_regrouped (int n, Input&& input, Output&& output) noexcept
+{
+    auto p_ramp = cutoff_ramp;
+    auto k_ramp = resonance_ramp;
+    auto u_old = state[0];
+    auto s1_old = state[1];
+    auto s2_old = state[2];
+    auto s3_old = state[3];
+    auto y4 = state[4];
+    const auto linear = drive == 1.0f;
+    const auto g = drive;
+    const auto fd = feedback_drive;
+    const auto ig = input_gain;
+    const auto fg = feedback_gain;
+
+    for (int i = 0; i < n; ++i)
+    {
+        const auto x = input (i);
+        const auto p = p_ramp.next();
+        const auto k = k_ramp.next();
+
+        const auto a = linear ? x : saturate_regrouped (g * x);
+        const auto b = linear ? y4 : saturate_regrouped (fd * y4);
+
+        // (b·fg − a·ig / 2)·(−4k) + a·ig, with one product and one sum after b.
+        const auto u = b * (-4.0f * k * fg) + a * ig * (1.0f + 2.0f * k);
+
+        const auto one_minus_p = 1.0f - p;
+        const auto c1 = 0.7692308f * one_minus_p;
+        const auto c0 = 0.23076923f * one_minus_p;
+
+        const auto x1 = p * s1_old + c0 * u_old;
+        const auto x2 = p * s2_old + c0 * s1_old;
+        const auto x3 = p * s3_old + c0 * s2_old;
+        const auto x4 = p * y4 + c0 * s3_old;
+
+        const auto s1 = c1 * u + x1;
+        const auto s2 = c1 * s1 + x2;
+        const auto s3 = c1 * s2 + x3;
+
+        const auto c1_2 = c1 * c1;
+        const auto history = ((c1 * x1 + x2) * c1 + x3) * c1 + x4;
+
+        u_old = u;
+        s1_old = s1;
+        s2_old = s2;
+        s3_old = s3;
+        y4 = (c1_2 * c1_2) * u + history;
+
+        output (i, 1.2f * s2);
+    }
+
+    cutoff_ramp = p_ramp;
+    resonance_ramp = k_ramp;
+    state[0] = u_old;
+    state[1] = s1_old;
+    state[2] = s2_old;
+    state[3] = s3_old;
+    state[4] = y4;
 }
 } // namespace ormo

@@ -26,17 +26,46 @@ double PitchEstimator::estimate (const juce::Array<float>& samples, double rate)
         }
     }
 
+    // Nothing above the threshold: nothing can cross it.
+    if (end == 0)
+        return 0.0;
+
     const auto end_time = (double) end / rate;
     const auto window_start = end_time - window_seconds;
 
-    const auto coefficient = (float) std::exp (-29.933606208922594 / (std::trunc (0.1 * rate) + 1.0));
+    const auto decay_samples = std::trunc (0.1 * rate) + 1.0;
+    const auto coefficient = (float) std::exp (-29.933606208922594 / decay_samples);
+
+    // Crossings are recorded only inside the window. Before it a candidate only moves
+    // `last`, and the envelope's memory of a sample fades below the smallest float within
+    // seven decays (e^-209, less than any float ratio): the envelope can start from 0 that
+    // far before the window and the latest candidate before that point gives `last`.
+    int first_in_window = (int) std::max (0.0, std::floor (window_start * rate));
+    while (first_in_window < size && ! ((double) first_in_window / rate > window_start))
+        ++first_in_window;
+
+    const auto lead_in = 7.0 * decay_samples;
+    const auto envelope_start = (int) std::max (0.0, (double) first_in_window - lead_in);
+
+    double last = 0.0;
+
+    for (int k = envelope_start; --k >= 0;)
+    {
+        const auto value = (double) x[k];
+
+        if (value > silence_threshold || value < -silence_threshold)
+        {
+            last = (double) k / rate;
+            break;
+        }
+    }
 
     float envelope = 0.0f;
     double threshold = silence_threshold;
-    double last = 0.0;
     juce::Array<ZeroCrossing> crossings;
 
-    for (int k = 0; k < size; ++k)
+    // Past the end nothing rises above the threshold, so nothing is a candidate.
+    for (int k = envelope_start; k < end; ++k)
     {
         const auto value = (double) x[k];
         envelope = std::max (std::abs (x[k]), envelope * coefficient);

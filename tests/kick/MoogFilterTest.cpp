@@ -1,4 +1,7 @@
+#include "kick/CrossoverSplit.h"
 #include "kick/MoogFilter.h"
+
+#include <juce_dsp/juce_dsp.h>
 
 #include <gtest/gtest.h>
 
@@ -168,5 +171,84 @@ TEST (MoogFilter, SameDriveLeavesGainsAndNewDriveRecomputesThem)
     filter.input_gain = 123.0f;
     filter.set_drive (4.0f);
     EXPECT_EQ (filter.input_gain, 123.0f);
+}
+} // namespace ormo::test
+
+namespace ormo::test
+{
+TEST (CrossoverSplit, SplitsExactlyAsTheFrameworkFilter)
+{
+    juce::Random random (4);
+
+    for (double rate : { 44100.0, 48000.0, 96000.0 })
+    {
+        juce::dsp::LinkwitzRileyFilter<float> framework;
+        framework.prepare ({ rate, 32, 1 });
+        framework.setCutoffFrequency (100.0f);
+        CrossoverSplit split (100.0f, rate);
+
+        for (int i = 0; i < 20000; ++i)
+        {
+            const auto x = random.nextFloat() * 2.0f - 1.0f;
+            float low, high, expected_low, expected_high;
+            framework.processSample (0, x, expected_low, expected_high);
+            split.split (x, low, high);
+            ASSERT_EQ (low, expected_low) << rate << " " << i;
+            ASSERT_EQ (high, expected_high) << rate << " " << i;
+        }
+    }
+}
+
+TEST (MoogFilter, RegroupedRunFollowsTheLadderUpToRounding)
+{
+    struct Case
+    {
+        float drive;
+        float resonance;
+        float amplitude;
+    };
+
+    for (auto c : { Case { 1.0f, 0.3f, 1.0f }, Case { 1.0f, 1.0f, 0.5f }, Case { 5.0f, 0.8f, 2.0f }, Case { 20.0f, 1.0f, 10.0f } })
+    {
+        MoogFilter literal, regrouped;
+        for (auto* f : { &literal, &regrouped })
+        {
+            f->set_sample_rate (48000.0);
+            f->set_drive (c.drive);
+            f->set_resonance (c.resonance);
+            f->set_cutoff (300.0f);
+            f->reset();
+        }
+
+        juce::Random random (9);
+        float expected[32], actual[32], input[32];
+        float peak = 0.0f, difference = 0.0f;
+
+        for (int block = 0; block < 600; ++block)
+        {
+            // The cutoff moves every block, so the ramps run all the time.
+            const auto hz = 200.0f + 3000.0f * (float) (block % 17) / 17.0f;
+            literal.set_cutoff (hz);
+            regrouped.set_cutoff (hz);
+
+            for (int k = 0; k < 32; ++k)
+            {
+                input[k] = c.amplitude * (random.nextFloat() * 2.0f - 1.0f);
+                expected[k] = literal.process_sample (input[k]);
+            }
+
+            regrouped.run_regrouped (32, [&] (int k) { return input[k]; }, [&] (int k, float y) { actual[k] = y; });
+
+            for (int k = 0; k < 32; ++k)
+            {
+                peak = std::max (peak, std::abs (expected[k]));
+                difference = std::max (difference, std::abs (expected[k] - actual[k]));
+            }
+        }
+
+        EXPECT_GT (peak, 0.1f);
+        EXPECT_LT (difference, 1.0e-5f * peak) << c.drive << " " << c.resonance;
+        EXPECT_EQ (regrouped.cutoff_ramp.current, literal.cutoff_ramp.current);
+    }
 }
 } // namespace ormo::test
