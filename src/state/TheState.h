@@ -178,7 +178,7 @@ private:
     void _apply_state (const juce::ValueTree& state, const juce::String& transaction_name, const juce::StringArray& keep);
     void _end_transaction (bool any_property_not_updated);
     bool _is_valid_state (const juce::ValueTree& state) const;
-    juce::ValueTree _decode (const void* data, int size, bool use_xml);
+    juce::ValueTree _decode (const void* data, int size, bool use_xml, bool& readable);
 
     bool _any_property_not_updated = false;
     bool _is_setting_state = false;

@@ -39,6 +39,18 @@ namespace
                 return false;
         return true;
     }
+    /** The text part of a binary XML block ("VC2!", its length, the text) read the way
+        the framework reads it, checked for complete UTF-8 sequences. */
+    bool text_of_xml_block_is_valid_utf8 (const void* data, int size)
+    {
+        if (size <= 8)
+            return true; // the framework reads nothing from it
+        const auto* bytes = static_cast<const char*> (data);
+        const auto length = (int) juce::ByteOrder::littleEndianInt (bytes + 4);
+        if (length <= 0)
+            return true;
+        return juce::CharPointer_UTF8::isValidString (bytes + 8, juce::jmin (size - 8, length));
+    }
 } // namespace
 
 juce::MemoryBlock TheState::encode_state (const juce::ValueTree& state, bool use_xml)
@@ -57,8 +69,9 @@ juce::MemoryBlock TheState::encode_state (const juce::ValueTree& state, bool use
     return block;
 }
 
-juce::ValueTree TheState::_decode (const void* data, int size, bool use_xml)
+juce::ValueTree TheState::_decode (const void* data, int size, bool use_xml, bool& readable)
 {
+    readable = false;
     if (data == nullptr || size <= 0)
     {
         log_error ("can't load plugin state as it is empty");
@@ -73,9 +86,16 @@ juce::ValueTree TheState::_decode (const void* data, int size, bool use_xml)
     }
 
     if (! use_xml)
+    {
+        readable = true; // an unreadable stream gives an invalid tree: "format is incorrect"
         return juce::ValueTree::readFromData (data, (size_t) size);
+    }
 
-    auto xml = juce::AudioProcessor::getXmlFromBinary (data, size);
+    // The framework's XML parser steps over the end of its text when a multi-byte
+    // sequence is cut off; such a block is refused before it is parsed.
+    std::unique_ptr<juce::XmlElement> xml;
+    if (text_of_xml_block_is_valid_utf8 (data, size))
+        xml = juce::AudioProcessor::getXmlFromBinary (data, size);
     if (xml == nullptr)
     {
         log_error ("can't load plugin state as it is empty");
@@ -95,12 +115,16 @@ juce::ValueTree TheState::_decode (const void* data, int size, bool use_xml)
         user_messages->set_error_msg ("Can't load - invalid format!");
         return {};
     }
+    readable = true;
     return juce::ValueTree::fromXml (*xml);
 }
 
 bool TheState::set_plugin_state (const void* data, int size, bool use_xml, const juce::StringArray& keep)
 {
-    auto state = _decode (data, size, use_xml);
+    bool readable = false;
+    auto state = _decode (data, size, use_xml, readable);
+    if (! readable)
+        return false;
     auto new_parts = state.getChildWithName (ID::PARTS);
     if (! new_parts.isValid())
     {

@@ -255,6 +255,15 @@ TEST_F (LoadSave, InvalidBlocksChangeNothing)
     juce::MemoryBlock without_parts;
     juce::AudioProcessor::copyXmlToBinary (no_parts, without_parts);
     const char garbage[] = "this is no state at all";
+    // A text whose last character is a cut-off multi-byte sequence.
+    juce::MemoryBlock cut_utf8;
+    {
+        const char text[] = "<Kettrima_Plugin><PARTS/>\xe2";
+        juce::MemoryOutputStream out (cut_utf8, false);
+        out.writeInt (0x21324356);
+        out.writeInt ((int) sizeof (text) - 1);
+        out.write (text, sizeof (text));
+    }
 
     struct Case
     {
@@ -264,6 +273,7 @@ TEST_F (LoadSave, InvalidBlocksChangeNothing)
     };
     const Case cases[] = {
         { juce::MemoryBlock (garbage, sizeof (garbage)), "can't load plugin state as it is empty", "Can't load - invalid format!" },
+        { cut_utf8, "can't load plugin state as it is empty", "Can't load - invalid format!" },
         { wrong_type, "con't load plugin state as it has wrong type - no tag 'Kettrima_Plugin'", "Can't load - invalid format" },
         { without_parts, "can't load plugin state as the format is incorrect.", "" },
     };
