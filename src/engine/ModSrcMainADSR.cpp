@@ -1,0 +1,200 @@
+#include "engine/ModSrcMainADSR.h"
+
+#include "engine/Synth.h"
+#include "engine/Voice.h"
+#include "state/ID.h"
+#include "state/ParamRegistry.h"
+
+#include <cmath>
+
+namespace ormo
+{
+const ParamDescription main_adsr_a_row ("A", "A", "Attack", -1, true, false, false, false, false, 0.0f, 10.0f, 0.15f, 0.8f, "");
+const ParamDescription main_adsr_d_row ("D", "D", "Decay", -1, true, false, false, false, false, 0.001f, 10.0f, 0.2f, 1.0f, "");
+const ParamDescription main_adsr_s_row ("S", "S", "Sustain", -1, true, false, false, false, false, 0.0f, 1.0f, 0.8f, 0.5f, "");
+const ParamDescription main_adsr_r_row ("R", "R", "Release", -1, true, false, false, false, false, 0.01f, 20.0f, 0.4f, 1.0f, "");
+const ParamDescription main_adsr_ratio_a_row ("ratio_a", "SHAPE A", "Slope A", -1, true, false, false, false, false, 0.0001f, 100.0f, 0.0f, 1.0f, "");
+const ParamDescription main_adsr_ratio_dr_row ("ratio_dr", "SHAPE DR", "Slope DR", -1, true, false, false, false, false, 0.001f, 100.0f, 1.0f, 1.0f, "");
+const ParamDescription main_adsr_amt_row ("adsr_amt", "AMT", "AMT", -1, true, false, false, false, false, 0.0f, 1.0f, 1.0f, 0.5f, "");
+
+namespace
+{
+    /** exp (-ln ((1 + ratio) / ratio) / length); 0 for a length of 0 or less. */
+    double coefficient (double length, double ratio) noexcept
+    {
+        return length > 0.0 ? std::exp (-std::log ((1.0 + ratio) / ratio) / length) : 0.0;
+    }
+} // namespace
+
+ModSrcMainADSR::ModSrcMainADSR (juce::String uuid_, const Synth& synth_) : IModSrc (std::move (uuid_), synth_)
+{
+}
+
+ModSrcMainADSR::~ModSrcMainADSR() = default;
+
+juce::Identifier ModSrcMainADSR::tree_type()
+{
+    return ID::MAIN_ADSR_TYPE_ID;
+}
+
+juce::StringArray ModSrcMainADSR::param_ids()
+{
+    return { main_adsr_a_row.id,       main_adsr_d_row.id,        main_adsr_s_row.id,  main_adsr_r_row.id,
+             main_adsr_ratio_a_row.id, main_adsr_ratio_dr_row.id, main_adsr_amt_row.id };
+}
+
+IModSrc* ModSrcMainADSR::factory (juce::ValueTree tree, juce::String uuid, const Synth& synth)
+{
+    auto* source = new ModSrcMainADSR (std::move (uuid), synth);
+    const auto& registry = *synth.param_registry;
+    source->param_a = registry.get_param (tree, main_adsr_a_row.id);
+    source->param_d = registry.get_param (tree, main_adsr_d_row.id);
+    source->param_s = registry.get_param (tree, main_adsr_s_row.id);
+    source->param_r = registry.get_param (tree, main_adsr_r_row.id);
+    source->param_ratio_a = registry.get_param (tree, main_adsr_ratio_a_row.id);
+    source->param_ratio_dr = registry.get_param (tree, main_adsr_ratio_dr_row.id);
+    source->param_amt = registry.get_param (tree, main_adsr_amt_row.id);
+    if (source->param_amt != nullptr)
+        source->param_amt->description.host_name = "MAIN ADSR AMT";
+    source->values.insertMultiple (0, Atom<float> (0.0f), juce::jmax (0, synth.num_voices));
+    return source;
+}
+
+float ModSrcMainADSR::_value_for (const std::shared_ptr<PluginParam>& param, const ParamDescription& row, int voice_id) noexcept
+{
+    if (param == nullptr || param->float_value == nullptr)
+        return row.get_default_value();
+    const auto& value = *param->float_value;
+    return value.convert_from_01 (value.get_value_01() + param->modulated_value.get_voice_offset (voice_id));
+}
+
+float ModSrcMainADSR::_entry (int index) const noexcept
+{
+    return juce::isPositiveAndBelow (index, values.size()) ? values.getReference (index).get() : 0.0f;
+}
+
+void ModSrcMainADSR::on_note_started (Voice* v) noexcept
+{
+    v->fast_release = false;
+    v->envelope.stage = AnalogADSR::attack;
+    v->envelope.level = 0.0;
+}
+
+void ModSrcMainADSR::on_note_stopped (Voice* v) noexcept
+{
+    if (v->envelope.stage != AnalogADSR::idle)
+        v->envelope.stage = AnalogADSR::release;
+    v->retriggered = false;
+}
+
+void ModSrcMainADSR::on_note_cleared (Voice* v) noexcept
+{
+    v->fast_release = false;
+    v->envelope.stage = AnalogADSR::idle;
+    v->envelope.level = 0.0;
+    v->retriggered = false;
+}
+
+void ModSrcMainADSR::on_render_subblock_start (Voice* v, int) noexcept
+{
+    const int id = v->voice_id;
+    const float a = _value_for (param_a, main_adsr_a_row, id);
+    const float d = _value_for (param_d, main_adsr_d_row, id);
+    const float s = _value_for (param_s, main_adsr_s_row, id);
+    const float r = _value_for (param_r, main_adsr_r_row, id);
+    const float ratio_a = _value_for (param_ratio_a, main_adsr_ratio_a_row, id);
+    const float ratio_dr = _value_for (param_ratio_dr, main_adsr_ratio_dr_row, id);
+    const float amount = _value_for (param_amt, main_adsr_amt_row, id);
+
+    auto& env = v->envelope;
+    const double rate = v->sample_rate;
+
+    if (! v->retriggered)
+    {
+        const double length = (double) a * rate;
+        if (length != env.attack_samples)
+        {
+            env.attack_samples = length;
+            env.attack_coef = coefficient (length, env.ratio_a);
+            env.attack_base = (1.0 + env.ratio_a) * (1.0 - env.attack_coef);
+        }
+    }
+
+    const double decay_length = (double) d * rate;
+    if (decay_length != env.decay_samples)
+    {
+        env.decay_samples = decay_length;
+        env.decay_coef = coefficient (decay_length, env.ratio_dr);
+        env.decay_base = (env.sustain - env.ratio_dr) * (1.0 - env.decay_coef);
+    }
+
+    const double release_length = (double) (v->fast_release ? fast_release_seconds : r) * rate;
+    if (release_length != env.release_samples)
+    {
+        env.release_samples = release_length;
+        env.release_coef = coefficient (release_length, env.ratio_dr);
+        env.release_base = (env.release_coef - 1.0) * env.ratio_dr;
+    }
+
+    if ((double) s != env.sustain)
+    {
+        env.sustain = s;
+        env.decay_base = (env.sustain - env.ratio_dr) * (1.0 - env.decay_coef);
+    }
+
+    if ((double) ratio_a != env.ratio_a)
+    {
+        env.ratio_a = juce::jmax ((double) ratio_a, min_ratio);
+        env.attack_coef = coefficient (env.attack_samples, env.ratio_a);
+        env.attack_base = (1.0 + env.ratio_a) * (1.0 - env.attack_coef);
+    }
+
+    if ((double) ratio_dr != env.ratio_dr)
+    {
+        env.ratio_dr = juce::jmax ((double) ratio_dr, min_ratio);
+        env.decay_coef = coefficient (env.decay_samples, env.ratio_dr);
+        env.release_coef = coefficient (env.release_samples, env.ratio_dr);
+        env.decay_base = (env.sustain - env.ratio_dr) * (1.0 - env.decay_coef);
+        env.release_base = (env.release_coef - 1.0) * env.ratio_dr;
+    }
+
+    if (juce::isPositiveAndBelow (id, values.size()))
+        values.getReference (id).set ((float) env.level * amount);
+}
+
+void ModSrcMainADSR::on_render_subblock_end (Voice* v, int) noexcept
+{
+    const int id = v->voice_id;
+    const float amount = _value_for (param_amt, main_adsr_amt_row, id);
+    if (juce::isPositiveAndBelow (id, values.size()))
+        values.getReference (id).set ((float) v->envelope.level * amount);
+}
+
+float ModSrcMainADSR::get_value (Voice* v) noexcept
+{
+    const auto& mono = synth->mono_mode;
+    if (mono.enabled && mono.current_voice != -1)
+        return _entry (mono.current_voice);
+    return _entry (v->voice_id);
+}
+
+float ModSrcMainADSR::get_agg_value() noexcept
+{
+    const auto& mono = synth->mono_mode;
+    if (mono.enabled && mono.current_voice != -1)
+        return _entry (mono.current_voice);
+
+    float max = 0.0f;
+    int count = 0;
+    const auto& voices = synth->voices;
+    for (int i = 0; i < voices.size(); ++i)
+    {
+        if (voices.getUnchecked (i)->note_state.load() == Voice::note_free)
+            continue;
+        max = juce::jmax (max, _entry (i));
+        if (++count >= synth->active_notes.load())
+            break;
+    }
+    return max;
+}
+} // namespace ormo

@@ -1,0 +1,74 @@
+#pragma once
+
+#include "engine/Atom.h"
+#include "engine/IModSrc.h"
+#include "state/ParamDescription.h"
+
+#include <juce_data_structures/juce_data_structures.h>
+
+#include <memory>
+
+namespace ormo
+{
+class PluginParam;
+
+/** The main envelope of every voice (strip child "MAIN_ADSR"). Moves the voice's
+    envelope stage at note start (attack), stop (release) and clearing (idle), so a
+    note outlives its first sub-block only while such a source is live. Before each
+    voice sub-block it hands the envelope its lengths, sustain and curve ratios from
+    its seven parameters, modulation included; it publishes level x amount per voice.
+
+    Event and value operations run on the audio thread: no allocation, no lock, no
+    log, no signal. The factory runs on the message thread. */
+class ModSrcMainADSR : public IModSrc
+{
+public:
+    ModSrcMainADSR (juce::String uuid, const Synth& synth);
+    ~ModSrcMainADSR() override;
+
+    /** A new source on the strip child's seven parameters. */
+    static IModSrc* factory (juce::ValueTree tree, juce::String uuid, const Synth& synth);
+
+    /** For ModSrcRegistry::add. */
+    static juce::Identifier tree_type();
+    static juce::StringArray param_ids();
+
+    void on_note_started (Voice* voice) noexcept override;
+    void on_note_stopped (Voice* voice) noexcept override;
+    void on_note_cleared (Voice* voice) noexcept override;
+    void on_render_subblock_start (Voice* voice, int num_samples) noexcept override;
+    void on_render_subblock_end (Voice* voice, int num_samples) noexcept override;
+    float get_value (Voice* voice) noexcept override;
+    float get_agg_value() noexcept override;
+    bool is_bipolar() noexcept override { return false; }
+    juce::String get_type() override { return "MAIN_ADSR"; }
+
+    /** The release length while a voice's fast release is on. */
+    static constexpr float fast_release_seconds = 0.002f;
+    static constexpr double min_ratio = 1e-9;
+
+    juce::Array<Atom<float>> values;
+    std::shared_ptr<PluginParam> param_a;
+    std::shared_ptr<PluginParam> param_d;
+    std::shared_ptr<PluginParam> param_s;
+    std::shared_ptr<PluginParam> param_r;
+    std::shared_ptr<PluginParam> param_ratio_a;
+    std::shared_ptr<PluginParam> param_ratio_dr;
+    std::shared_ptr<PluginParam> param_amt;
+
+private:
+    /** The parameter's value for the voice, its per-voice offset added to its position;
+        the row's default when the parameter is missing. */
+    static float _value_for (const std::shared_ptr<PluginParam>& param, const ParamDescription& row, int voice_id) noexcept;
+    float _entry (int index) const noexcept;
+};
+
+/** The seven rows of the main envelope's parameters. */
+extern const ParamDescription main_adsr_a_row;
+extern const ParamDescription main_adsr_d_row;
+extern const ParamDescription main_adsr_s_row;
+extern const ParamDescription main_adsr_r_row;
+extern const ParamDescription main_adsr_ratio_a_row;
+extern const ParamDescription main_adsr_ratio_dr_row;
+extern const ParamDescription main_adsr_amt_row;
+} // namespace ormo

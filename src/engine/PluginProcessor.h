@@ -1,0 +1,133 @@
+#pragma once
+
+#include "engine/Playhead.h"
+#include "foundation/Logging.h"
+#include "foundation/Receiver.h"
+#include "foundation/ReleasePool.h"
+#include "foundation/UserMessage.h"
+#include "state/OrmoUndoManager.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_data_structures/juce_data_structures.h>
+
+#include <atomic>
+#include <memory>
+
+namespace ormo
+{
+class Model;
+
+/** The audio processor the host talks to. Owns what exists once per instance on
+    the host side of the model: buses, the instance's share of the log and the
+    release pool, the settings file, the undo manager, the transport copy, the
+    user-message channel. Runs the block loop in sub-blocks, hands the state to
+    and from the host and creates the editor. The product's processor supplies
+    the model (get_model) and the editor (create_plugin_ui); it tears the model
+    down and releases it in its own destructor. */
+class PluginProcessor : public juce::AudioProcessor,
+                        public Logging,
+                        public Receiver,
+                        public juce::Timer
+{
+public:
+    /** min_undo_transactions of 0 or less builds no undo manager. */
+    PluginProcessor (int max_sub_block_size, int min_undo_transactions, int num_voices, bool is_synth);
+    ~PluginProcessor() override;
+
+    /** A new editor, owned by the caller. Message thread. */
+    virtual juce::AudioProcessorEditor* create_plugin_ui() = 0;
+
+    /** The instance's model; never empty once the product's processor is built. */
+    virtual std::shared_ptr<Model> get_model() const = 0;
+
+    /** Whether the model's output reaches the host. Audio thread: no allocation, no lock. */
+    virtual bool is_on() const noexcept { return true; }
+
+    /** Runs each second after the settings were reloaded. Message thread. */
+    virtual void on_timer_callback() {}
+
+    const juce::String getName() const override;
+    void prepareToPlay (double sample_rate, int samples_per_block) override;
+    void releaseResources() override;
+
+    /** The block loop. Audio thread: no allocation, no lock of its own, no log, no signal. */
+    void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) noexcept override;
+
+    /** The framework's bypass: silence on every output channel. Audio thread, as above. */
+    void processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) noexcept override;
+
+    using juce::AudioProcessor::processBlock;
+    using juce::AudioProcessor::processBlockBypassed;
+
+    double getTailLengthSeconds() const override;
+    bool acceptsMidi() const override;
+    bool producesMidi() const override;
+    bool supportsMPE() const override;
+    bool isMidiEffect() const override;
+    void reset() override;
+    juce::AudioProcessorParameter* getBypassParameter() const override;
+    juce::AudioProcessorEditor* createEditor() override;
+    bool hasEditor() const override;
+    int getNumPrograms() override;
+    int getCurrentProgram() override;
+    void setCurrentProgram (int index) override;
+    const juce::String getProgramName (int index) override;
+    void changeProgramName (int index, const juce::String& name) override;
+
+    /** Writes the state under the state lock, on the thread the host calls from. The
+        parameter values come from the parameters themselves: nothing is written into
+        the live state, so no undoable action runs here whatever the thread. */
+    void getStateInformation (juce::MemoryBlock& destination) override;
+    void setStateInformation (const void* data, int size_in_bytes) override;
+    bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
+
+    void timerCallback() override;
+
+    /** Where the settings file lies: the user data folder, named after the product. */
+    static juce::File get_settings_file();
+
+    /** The settings file's options: XML, key names without regard to case, written at once. */
+    static juce::PropertiesFile::Options get_settings_options();
+
+    /** The lines written once per process after the checks passed. */
+    static juce::String simd_success_line (int num_checks);
+
+    const bool is_synth;
+
+private:
+    juce::SharedResourcePointer<ReleasePool> _release_pool;
+
+public:
+    juce::PropertiesFile plugin_settings;
+    std::shared_ptr<OrmoUndoManager> undo_manager;
+
+    /** Last editor height in pixels, -1 until an editor was sized. Message thread. */
+    int _remembered_editor_height = -1;
+    double sample_rate = -1.0;
+    int block_size = -1;
+    const int max_sub_block_size;
+    const int num_voices;
+    std::shared_ptr<Playhead> playhead;
+    std::shared_ptr<UserMessage> user_messages;
+
+private:
+    juce::MidiBuffer _sub_block_midi;
+
+public:
+    /** Editors of this instance now open: the editor raises it when built and lowers it when gone. */
+    std::atomic<int> open_editors { 0 };
+
+    static constexpr int settings_reload_ms = 1000;
+    static constexpr int sub_block_midi_bytes = 512;
+
+private:
+    static BusesProperties _make_buses (bool is_synth);
+    void _write_start_up_lines();
+    void _run_simd_self_test_once();
+    void _copy_to_output (juce::AudioBuffer<float>& buffer, int num_channels, const Model& model, int offset, int n) noexcept;
+
+    /** A copy of the host-parameter tree whose parameter entries carry each parameter's
+        current value; the live tree is only read. Caller holds the state lock. */
+    static juce::ValueTree _copy_state_for_host (juce::AudioProcessorValueTreeState& apvts);
+};
+} // namespace ormo

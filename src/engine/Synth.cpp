@@ -1,0 +1,107 @@
+#include "engine/Synth.h"
+
+#include "engine/ModSrcProvider.h"
+#include "engine/Model.h"
+#include "engine/Voice.h"
+#include "state/ParamRegistry.h"
+
+namespace ormo
+{
+Synth::Synth (Model& model)
+    : num_voices (model.num_voices),
+      mod_src_provider (model.mod_src_provider),
+      param_registry (model.param_registry),
+      mono_mode (model.num_voices)
+{
+    setPressureTrackingMode (juce::MPEInstrument::allNotesOnChannel);
+    setTimbreTrackingMode (juce::MPEInstrument::allNotesOnChannel);
+    last_pressure.insertMultiple (0, 0, num_channel_entries);
+    last_timbre.insertMultiple (0, 64, num_channel_entries);
+}
+
+Synth::~Synth() = default;
+
+template <typename Fn>
+void Synth::_for_each_source (Fn&& fn) noexcept
+{
+    // The list is taken with one try and never waited for; the provider and the
+    // release pool hold it, so dropping this copy never frees anything.
+    if (const auto list = mod_src_provider->mod_srcs.get_current())
+        for (const auto& source : *list)
+            fn (*source);
+}
+
+void Synth::add_voice (Voice* voice)
+{
+    jassert (voice != nullptr && voice->synth == this);
+    addVoice (voice);
+    voice->voice_id = voices.size();
+    voices.add (voice);
+    on_voice_added (voice);
+}
+
+void Synth::prepare_to_play (double rate)
+{
+    if (rate == sample_rate)
+        return;
+    sample_rate = rate;
+    setCurrentPlaybackSampleRate (rate);
+    {
+        // The framework releases every note before it turns the voices off, and a
+        // released voice ignores the later stop: clear them here, or they would
+        // sound on across the rate change.
+        const juce::ScopedLock sl (voicesLock);
+        for (auto* voice : voices)
+            voice->_clear_crt_note();
+    }
+    on_sample_rate_changed (rate);
+    _for_each_source ([rate] (IModSrc& s) { s.set_sample_rate (rate); });
+    for (auto* voice : voices)
+    {
+        voice->sample_rate = rate;
+        voice->on_sample_rate_changed (rate);
+    }
+}
+
+void Synth::handleMidiEvent (const juce::MidiMessage& message) noexcept
+{
+    if (message.isPitchWheel() && message.getChannel() == 1)
+    {
+        const float bend = juce::jlimit (-1.0f, 1.0f, (float) message.getPitchWheelValue() / 8192.0f - 1.0f);
+        _for_each_source ([bend] (IModSrc& s) { s.on_pb_wheel_change (bend); });
+    }
+    juce::MPESynthesiser::handleMidiEvent (message);
+}
+
+void Synth::handleController (int midi_channel, int controller_number, int controller_value) noexcept
+{
+    _for_each_source ([=] (IModSrc& s) { s.on_handle_controller (midi_channel, controller_number, controller_value); });
+}
+
+void Synth::renderNextSubBlock (juce::AudioBuffer<float>& buffer, int start, int n) noexcept
+{
+    _for_each_source ([n] (IModSrc& s) { s.on_synth_render_subblock_start (n); });
+
+    if (param_registry->AT_count_down_synth (n))
+        param_registry->AT_update_all_aggregate_offsets();
+
+    StereoBuffer view (buffer, start, n);
+    on_render_next_subblock_start (view, n);
+
+    if (too_many_voices())
+    {
+        auto* voice = find_voice_for_fast_tailout (nullptr);
+        if (voice != nullptr && voice->envelope.stage != AnalogADSR::idle)
+        {
+            voice->envelope.stage = AnalogADSR::release;
+            voice->fast_release = true;
+        }
+    }
+
+    juce::MPESynthesiser::renderNextSubBlock (buffer, start, n);
+
+    on_render_next_subblock_end (view, n);
+    _for_each_source ([n] (IModSrc& s) { s.on_synth_render_subblock_end (n); });
+    mod_src_provider->sample_counter.fetch_add (n);
+}
+} // namespace ormo

@@ -1,0 +1,86 @@
+#pragma once
+
+#include "engine/MonoMode.h"
+#include "engine/StereoBuffer.h"
+
+#include <juce_audio_basics/juce_audio_basics.h>
+
+#include <atomic>
+#include <memory>
+
+namespace ormo
+{
+class Model;
+class ModSrcProvider;
+class ParamRegistry;
+class Voice;
+
+/** The base of the product's synthesiser: the framework's MPE synthesiser that also
+    drives the modulation sources with every sub-block, recomputes the aggregate
+    modulation of every parameter every 512 samples, hands the pitch wheel of
+    channel 1 and all controllers to the sources, and calls the hooks below.
+    No voice is stolen: a note that finds no free voice is not played.
+
+    Locks: the framework's note-state lock (held by renderNextBlock and the rate
+    change) and its voice lock (get_voice_lock; held while voices render, are added
+    or are turned off). They are the only locks the audio thread waits on; other
+    threads take them only to add voices, to stop all sound and to change the rate. */
+class Synth : public juce::MPESynthesiser
+{
+public:
+    /** Takes the voice count, the source provider and the parameter registry of the model. */
+    explicit Synth (Model& model);
+    ~Synth() override;
+
+    /** Adds a voice (the framework owns it); its voice_id is its index in `voices`. Message thread. */
+    void add_voice (Voice* voice);
+
+    /** A new rate stops every voice and reaches the hooks, the sources and the voices;
+        the same rate does nothing. Host's prepare step, while no block renders. */
+    void prepare_to_play (double rate);
+
+    /** Audio thread: no allocation, no log, no signal. */
+    void handleMidiEvent (const juce::MidiMessage& message) noexcept override;
+    void handleController (int midi_channel, int controller_number, int controller_value) noexcept override;
+
+    /** The framework's voice lock, for a derived synthesiser that stops all sound. */
+    juce::CriticalSection& get_voice_lock() noexcept { return voicesLock; }
+
+    virtual void on_voice_added (Voice* voice) { juce::ignoreUnused (voice); }
+    virtual void on_sample_rate_changed (double rate) { juce::ignoreUnused (rate); }
+    virtual void on_stop_all_sound() {}
+
+    // Render hooks, audio thread: no allocation, no lock, no log, no signal.
+    virtual void on_render_next_block_start (StereoBuffer& output, const juce::MidiBuffer& midi, int num_samples) noexcept { juce::ignoreUnused (output, midi, num_samples); }
+    virtual void on_render_next_subblock_start (StereoBuffer& output, int num_samples) noexcept { juce::ignoreUnused (output, num_samples); }
+    virtual void on_render_next_subblock_end (StereoBuffer& output, int num_samples) noexcept { juce::ignoreUnused (output, num_samples); }
+    virtual void on_render_next_block_end (StereoBuffer& output, const juce::MidiBuffer& midi, int num_samples) noexcept { juce::ignoreUnused (output, midi, num_samples); }
+    virtual void panic() {}
+    virtual void on_master_pitch_of_A_changed() {}
+    virtual bool remember_last_mpe_on_channel() const noexcept { return false; }
+    virtual bool too_many_voices() noexcept { return false; }
+    virtual Voice* find_voice_for_fast_tailout (Voice* hint) noexcept { juce::ignoreUnused (hint); return nullptr; }
+
+    const int num_voices;
+    double sample_rate = -1.0;
+    juce::Array<Voice*> voices;
+    std::shared_ptr<ModSrcProvider> mod_src_provider;
+    std::atomic<int> active_notes { 0 };
+    std::shared_ptr<ParamRegistry> param_registry;
+    MonoMode mono_mode;
+    juce::Array<int> last_pressure;
+    juce::Array<int> last_timbre;
+
+    static constexpr int num_channel_entries = 17;
+
+protected:
+    /** One stretch between MIDI events, under the note-state lock. Audio thread,
+        no allocation, no lock but the voice lock. */
+    void renderNextSubBlock (juce::AudioBuffer<float>& buffer, int start, int num_samples) noexcept override;
+    using juce::MPESynthesiser::renderNextSubBlock;
+
+private:
+    template <typename Fn>
+    void _for_each_source (Fn&& fn) noexcept;
+};
+} // namespace ormo

@@ -1,0 +1,212 @@
+#include "EngineTestSynth.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace ormo
+{
+namespace
+{
+double coefficient (double length, double ratio)
+{
+    return length > 0.0 ? std::exp (-std::log ((1.0 + ratio) / ratio) / length) : 0.0;
+}
+
+struct MainADSRTest : ::testing::Test
+{
+    void SetUp() override
+    {
+        processor.prepareToPlay (48000.0, 512);
+        source = std::dynamic_pointer_cast<ModSrcMainADSR> (model.add_main_envelope());
+        ASSERT_NE (source, nullptr);
+    }
+
+    /** Sets a parameter to a value in its own units. */
+    void set (const std::shared_ptr<PluginParam>& p, float value) { p->float_value->set_value_01_wo_um (p->float_value->convert_to_01 (value)); }
+
+    float value_of (const std::shared_ptr<PluginParam>& p) const { return p->float_value->get_ranged_value(); }
+
+    test::HostedProcessor<test::SynthModel> processor;
+    test::SynthModel& model = *processor.model;
+    std::shared_ptr<ModSrcMainADSR> source;
+    Voice& voice = *model.voices[3];
+};
+
+TEST_F (MainADSRTest, TheFactoryFindsItsSevenParametersAndSizesItsValues)
+{
+    EXPECT_EQ (source->get_type(), "MAIN_ADSR");
+    EXPECT_FALSE (source->is_bipolar());
+    const std::pair<std::shared_ptr<PluginParam>, const char*> params[] {
+        { source->param_a, "A" },           { source->param_d, "D" },   { source->param_s, "S" },
+        { source->param_r, "R" },           { source->param_ratio_a, "ratio_a" }, { source->param_ratio_dr, "ratio_dr" },
+        { source->param_amt, "adsr_amt" },
+    };
+    for (const auto& [param, id] : params)
+    {
+        ASSERT_NE (param, nullptr) << id;
+        EXPECT_EQ (param->description.id, id);
+        EXPECT_EQ (param->modulated_value.voice_offsets.size(), 15);
+    }
+    EXPECT_EQ (source->param_amt->description.host_name, "MAIN ADSR AMT");
+    EXPECT_EQ (main_adsr_amt_row.host_name, "AMT");
+    ASSERT_EQ (source->values.size(), 15);
+    for (const auto& v : source->values)
+        EXPECT_EQ (v.get(), 0.0f);
+
+    const auto tree = model.mod_src_registry->get_info ("MAIN_ADSR").default_tree;
+    ASSERT_EQ (tree.getNumChildren(), 7);
+    for (int i = 0; i < 7; ++i)
+        EXPECT_EQ (tree.getChild (i)[ID::PARAM_TYPE_ID].toString(), ModSrcMainADSR::param_ids()[i]);
+}
+
+TEST_F (MainADSRTest, TheEnvelopeTakesItsLengthsSustainAndRatiosFromTheParameters)
+{
+    set (source->param_a, 0.5f);
+    set (source->param_d, 2.0f);
+    set (source->param_s, 0.25f);
+    set (source->param_r, 4.0f);
+    set (source->param_ratio_a, 0.3f);
+    set (source->param_ratio_dr, 0.01f);
+    source->on_render_subblock_start (&voice, 64);
+
+    const auto& env = voice.envelope;
+    const double ra = (double) value_of (source->param_ratio_a), rdr = (double) value_of (source->param_ratio_dr);
+    const double attack = (double) value_of (source->param_a) * 48000.0;
+    const double decay = (double) value_of (source->param_d) * 48000.0;
+    const double release = (double) value_of (source->param_r) * 48000.0;
+    EXPECT_EQ (env.ratio_a, ra);
+    EXPECT_EQ (env.ratio_dr, rdr);
+    EXPECT_EQ (env.sustain, (double) value_of (source->param_s));
+    EXPECT_EQ (env.attack_samples, attack);
+    EXPECT_DOUBLE_EQ (env.attack_coef, coefficient (attack, ra));
+    EXPECT_DOUBLE_EQ (env.attack_base, (1.0 + ra) * (1.0 - env.attack_coef));
+    EXPECT_EQ (env.decay_samples, decay);
+    EXPECT_DOUBLE_EQ (env.decay_coef, coefficient (decay, rdr));
+    EXPECT_DOUBLE_EQ (env.decay_base, (env.sustain - rdr) * (1.0 - env.decay_coef));
+    EXPECT_EQ (env.release_samples, release);
+    EXPECT_DOUBLE_EQ (env.release_coef, coefficient (release, rdr));
+    EXPECT_DOUBLE_EQ (env.release_base, (env.release_coef - 1.0) * rdr);
+    EXPECT_EQ (env.level, 0.0);
+}
+
+TEST_F (MainADSRTest, ZeroOrNegativeLengthsGiveCoefficientZero)
+{
+    set (source->param_a, 0.0f);
+    voice.sample_rate = -1.0; // a voice that has not been prepared
+    source->on_render_subblock_start (&voice, 64);
+
+    const auto& env = voice.envelope;
+    EXPECT_EQ (env.attack_samples, 0.0);
+    EXPECT_EQ (env.attack_coef, 0.0);
+    EXPECT_DOUBLE_EQ (env.attack_base, 1.0 + env.ratio_a);
+    EXPECT_LT (env.decay_samples, 0.0);
+    EXPECT_EQ (env.decay_coef, 0.0);
+    EXPECT_DOUBLE_EQ (env.decay_base, env.sustain - env.ratio_dr);
+    EXPECT_EQ (env.release_coef, 0.0);
+    EXPECT_DOUBLE_EQ (env.release_base, -env.ratio_dr);
+}
+
+TEST_F (MainADSRTest, FastReleaseUsesTwoMillisecondsWhateverTheReleaseParameter)
+{
+    set (source->param_r, 7.0f);
+    voice.fast_release = true;
+    source->on_render_subblock_start (&voice, 64);
+    EXPECT_EQ (voice.envelope.release_samples, (double) 0.002f * 48000.0);
+
+    voice.fast_release = false;
+    source->on_render_subblock_start (&voice, 64);
+    EXPECT_EQ (voice.envelope.release_samples, (double) value_of (source->param_r) * 48000.0);
+}
+
+TEST_F (MainADSRTest, NoteEventsMoveTheStageAndANewNoteKeepsTheCoefficients)
+{
+    source->on_render_subblock_start (&voice, 64);
+    const auto before = voice.envelope;
+
+    source->on_note_stopped (&voice);
+    EXPECT_EQ (voice.envelope.stage, AnalogADSR::idle);
+
+    voice.fast_release = true;
+    voice.envelope.level = 0.5;
+    source->on_note_started (&voice);
+    EXPECT_EQ (voice.envelope.stage, AnalogADSR::attack);
+    EXPECT_EQ (voice.envelope.level, 0.0);
+    EXPECT_FALSE (voice.fast_release);
+    EXPECT_EQ (voice.envelope.attack_coef, before.attack_coef);
+    EXPECT_EQ (voice.envelope.release_base, before.release_base);
+
+    voice.retriggered = true;
+    source->on_note_stopped (&voice);
+    EXPECT_EQ (voice.envelope.stage, AnalogADSR::release);
+    EXPECT_FALSE (voice.retriggered);
+
+    voice.fast_release = true;
+    source->on_note_cleared (&voice);
+    EXPECT_EQ (voice.envelope.stage, AnalogADSR::idle);
+    EXPECT_FALSE (voice.fast_release);
+}
+
+TEST_F (MainADSRTest, ARetriggeredVoiceKeepsItsAttackAndModulationMovesTheParameters)
+{
+    source->on_render_subblock_start (&voice, 64);
+    const double attack = voice.envelope.attack_samples;
+
+    set (source->param_a, 3.0f);
+    voice.retriggered = true;
+    source->on_render_subblock_start (&voice, 64);
+    EXPECT_EQ (voice.envelope.attack_samples, attack);
+
+    // A per-voice offset on the position of R changes this voice's release only.
+    voice.retriggered = false;
+    const float position = source->param_r->float_value->get_value_01();
+    source->param_r->modulated_value.voice_offsets.getReference (voice.voice_id).set (0.1f);
+    source->on_render_subblock_start (&voice, 64);
+    EXPECT_EQ (voice.envelope.attack_samples, (double) value_of (source->param_a) * 48000.0);
+    EXPECT_EQ (voice.envelope.release_samples, (double) source->param_r->float_value->convert_from_01 (position + 0.1f) * 48000.0);
+
+    auto& other = *model.voices[4];
+    source->on_render_subblock_start (&other, 64);
+    EXPECT_EQ (other.envelope.release_samples, (double) value_of (source->param_r) * 48000.0);
+}
+
+TEST_F (MainADSRTest, TheAggregateIsTheLargestValueOfTheSoundingVoices)
+{
+    EXPECT_EQ (source->get_agg_value(), 0.0f);
+
+    test::run_block (processor, 64, [] {
+        juce::MidiBuffer midi;
+        for (int note : { 60, 62, 64 })
+            midi.addEvent (juce::MidiMessage::noteOn (1, note, (juce::uint8) 100), 0);
+        return midi;
+    }());
+    ASSERT_EQ (model.synth->active_notes.load(), 3);
+    // The level never rises in this system, so the published values are 0; set them here.
+    source->values.getReference (1).set (0.7f);
+    source->values.getReference (2).set (0.4f);
+    source->values.getReference (9).set (0.9f); // a silent voice does not count
+    EXPECT_FLOAT_EQ (source->get_agg_value(), 0.7f);
+    EXPECT_FLOAT_EQ (source->get_value (model.voices[2]), 0.4f);
+
+    auto& mono = model.synth->mono_mode;
+    mono.enabled = true;
+    mono.current_voice = 9;
+    EXPECT_FLOAT_EQ (source->get_agg_value(), 0.9f);
+    EXPECT_FLOAT_EQ (source->get_value (model.voices[2]), 0.9f);
+    mono.current_voice = 40;
+    EXPECT_EQ (source->get_agg_value(), 0.0f);
+    mono.enabled = false;
+}
+
+TEST_F (MainADSRTest, PublishesLevelTimesAmountForTheVoice)
+{
+    set (source->param_amt, 0.5f);
+    voice.envelope.level = 0.8;
+    source->on_render_subblock_end (&voice, 64);
+    EXPECT_FLOAT_EQ (source->values[voice.voice_id].get(), 0.4f);
+    voice.envelope.level = 0.0;
+    source->on_render_subblock_start (&voice, 64);
+    EXPECT_EQ (source->values[voice.voice_id].get(), 0.0f);
+}
+} // namespace
+} // namespace ormo
