@@ -49,6 +49,7 @@ public:
             }
         }
         ++num_calls;
+        denormals_were_off = juce::FloatVectorOperations::areDenormalsDisabled();
         for (int i = 0; i < n; ++i)
         {
             output_buffer.left[i] = (float) (rendered + i + 1);
@@ -62,6 +63,7 @@ public:
     juce::int64 rendered = 0;
     double prepared_rate = 0.0;
     int stop_calls = 0;
+    bool denormals_were_off = false;
 };
 
 /** An editor that does nothing, so the processor's editor creation can be seen. */

@@ -81,6 +81,19 @@ TEST (PluginProcessorTest, HostBlocksAreCutIntoSubBlocksWithTheirMidiShiftedToZe
     }
 }
 
+TEST (PluginProcessorTest, DenormalsAreOffWhileTheModelRendersAndTheModeIsRestoredAfter)
+{
+    HostedProcessor<> processor;
+    juce::FloatVectorOperations::disableDenormalisedNumberSupport (false);
+    ASSERT_FALSE (juce::FloatVectorOperations::areDenormalsDisabled());
+
+    auto buffer = filled_buffer (2, 64, 0.0f);
+    juce::MidiBuffer midi;
+    processor.processBlock (buffer, midi);
+    EXPECT_TRUE (processor.model->denormals_were_off);
+    EXPECT_FALSE (juce::FloatVectorOperations::areDenormalsDisabled());
+}
+
 TEST (PluginProcessorTest, AnEmptyHostBlockRendersNothingAndStillClearsTheMidi)
 {
     HostedProcessor<> processor;
