@@ -24,21 +24,39 @@ struct Timing
     double slowest_ms = 0.0;
 };
 
-Timing time_runs (const std::function<void()>& run)
+Timing summarise (std::vector<double> ms)
 {
-    run(); // warm caches and the allocator
-    std::vector<double> ms;
-
-    for (int i = 0; i < num_runs; ++i)
-    {
-        const auto start = std::chrono::steady_clock::now();
-        run();
-        const auto end = std::chrono::steady_clock::now();
-        ms.push_back (std::chrono::duration<double, std::milli> (end - start).count());
-    }
-
     std::sort (ms.begin(), ms.end());
     return { ms[ms.size() / 2], ms.back() };
+}
+
+double time_once (const std::function<void()>& run)
+{
+    const auto start = std::chrono::steady_clock::now();
+    run();
+    const auto end = std::chrono::steady_clock::now();
+    return std::chrono::duration<double, std::milli> (end - start).count();
+}
+
+/** Times two kernels in short turns, each turn a few runs in a row after one that warms
+    the caches, so that both meet the same conditions of a shared machine. */
+std::pair<Timing, Timing> time_in_turns (const std::function<void()>& first, const std::function<void()>& second)
+{
+    constexpr int turns = 5;
+    std::vector<double> a, b;
+
+    for (int turn = 0; turn < turns; ++turn)
+    {
+        first();
+        for (int i = 0; i < num_runs / turns; ++i)
+            a.push_back (time_once (first));
+
+        second();
+        for (int i = 0; i < num_runs / turns; ++i)
+            b.push_back (time_once (second));
+    }
+
+    return { summarise (a), summarise (b) };
 }
 
 std::shared_ptr<SamplePlayback> make_layer (double seconds, double rate, double hz, double noise, unsigned seed)
@@ -130,20 +148,20 @@ void set_worst (KickRender& r)
     r.clip = true;
 }
 
-/** The ladder filter alone over n samples with drive, as in the worst case. */
-Timing time_floor (double rate, int n)
+/** The ladder filter alone over n samples with drive and moving ramps, as in the worst
+    case: the floor that a render can at best approach. */
+struct FloorKernel
 {
-    std::vector<float> input ((size_t) n);
-    std::mt19937 rng (9);
-    std::uniform_real_distribution<float> u (-1.0f, 1.0f);
-    for (auto& x : input)
-        x = u (rng);
+    FloorKernel (double rate_, int n_) : rate (rate_), n (n_), input ((size_t) n_), output ((size_t) n_)
+    {
+        std::mt19937 rng (9);
+        std::uniform_real_distribution<float> u (-1.0f, 1.0f);
+        for (auto& x : input)
+            x = u (rng);
+    }
 
-    std::vector<float> output ((size_t) n);
-    MoogFilter filter;
-    volatile float sink = 0.0f;
-
-    const auto timing = time_runs ([&] {
+    void operator()()
+    {
         juce::ScopedNoDenormals no_denormals;
         filter.set_sample_rate (rate);
         filter.set_cutoff (2000.0f);
@@ -153,13 +171,13 @@ Timing time_floor (double rate, int n)
 
         for (int i = 0; i < n; ++i)
             output[(size_t) i] = filter.process_sample (input[(size_t) i]);
+    }
 
-        sink = output[(size_t) n / 2];
-    });
-
-    (void) sink;
-    return timing;
-}
+    double rate;
+    int n;
+    std::vector<float> input, output;
+    MoogFilter filter;
+};
 } // namespace
 
 int main (int argc, char** argv)
@@ -168,7 +186,9 @@ int main (int argc, char** argv)
     const juce::String only_case = argc > 1 ? juce::String (argv[1]) : juce::String();
     const double only_rate = argc > 2 ? juce::String (argv[2]).getDoubleValue() : 0.0;
 
-    std::printf ("Kick render, %d renders each (after one warm-up); floor = the ladder filter alone over as many samples\n\n", num_runs);
+    std::printf ("Kick render, %d renders each, in turns of five (after a warm-up run) with the floor kernel\n"
+                 "(the ladder filter alone over as many samples); ratio = render median / floor median\n\n",
+                 num_runs);
     std::printf ("%-8s %-8s %9s %10s %10s %12s %10s %10s\n", "case", "rate", "samples", "median ms", "slowest ms",
                  "ns/sample", "floor ms", "ratio");
 
@@ -192,8 +212,8 @@ int main (int argc, char** argv)
             render.render_rate = rate;
             const auto n = render.get_kick_length();
 
-            const auto timing = time_runs ([&] { render.render(); });
-            const auto floor = time_floor (rate, n);
+            FloorKernel floor_kernel (rate, n);
+            const auto [timing, floor] = time_in_turns ([&] { render.render(); }, [&] { floor_kernel(); });
 
             std::printf ("%-8s %-8.0f %9d %10.2f %10.2f %12.1f %10.2f %10.2f\n", c.name, rate, n, timing.median_ms,
                          timing.slowest_ms, timing.median_ms * 1.0e6 / n, floor.median_ms,

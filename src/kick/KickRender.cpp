@@ -39,14 +39,30 @@ namespace
     /** A cross-fade of a length centred on a time. */
     struct Fade
     {
-        Fade (float centre_, float length_) noexcept
+        Fade (float centre_, float length_, double rate) noexcept
             : centre ((double) centre_), hard (length_ == 0.0f), scale (2.0 / (double) length_)
         {
+            // Samples before `first_moving` are surely before the fade, those after
+            // `last_moving` surely past it (a sample of margin for the rounding of t).
+            const auto half = 0.5 * (double) length_;
+            const auto from = std::floor ((centre - half) * rate) - 1.0;
+            const auto to = std::ceil ((centre + half) * rate) + 1.0;
+            first_moving = from > 0.0 ? (from < 2.0e9 ? (int) from : 2000000000) : 0;
+            last_moving = to > 0.0 ? (to < 2.0e9 ? (int) to : 2000000000) : 0;
+
+            // A length that is negative or not a number leaves nothing settled.
+            if (! (std::isfinite (centre) && std::isfinite ((double) length_) && length_ >= 0.0f))
+            {
+                first_moving = 0;
+                last_moving = 2000000000;
+            }
         }
 
         double centre;
         bool hard;
         double scale;
+        int first_moving = 0;
+        int last_moving = 0;
     };
 
     /** One cross-fade's pair of gains at time t. */
@@ -81,8 +97,16 @@ namespace
 
     /** The fade pairs for a run of increasing times; a fade is monotonic in time, so a
         run whose two ends agree on a settled side is settled throughout. */
-    inline void fade_block (const double* t, int n, const Fade& fade, float* a, float* b) noexcept
+    inline void fade_block (int j0, const double* t, int n, const Fade& fade, float* a, float* b) noexcept
     {
+        if (j0 + n - 1 < fade.first_moving || j0 > fade.last_moving)
+        {
+            const bool before = j0 + n - 1 < fade.first_moving;
+            std::fill (a, a + n, before ? 1.0f : 0.0f);
+            std::fill (b, b + n, before ? 0.0f : 1.0f);
+            return;
+        }
+
         float a_first, b_first, a_last, b_last;
         fade_pair (t[0], fade, a_first, b_first);
         fade_pair (t[n - 1], fade, a_last, b_last);
@@ -108,6 +132,21 @@ namespace
                      const float* fade, bool clip, float* out, int n) noexcept
     {
         int k = 0;
+
+        bool all_dry = true;
+        for (int i = 0; i < n; ++i)
+            all_dry = all_dry && glue[i] == 0.0f;
+
+        if (all_dry)
+        {
+            for (; k < n; ++k)
+            {
+                const auto value = level[k] * y[k] * fade[k] * 5.0f;
+                out[k] = clip ? limit (value, 1.0f) : value;
+            }
+
+            return;
+        }
 
        #if ORMO_FAST_MATH_SSE2
         const auto zero = _mm_setzero_ps();
@@ -300,9 +339,9 @@ void KickRender::_render_samples (float* out, int num_samples)
     }
 
     CrossoverSplit crossover (crossover_hz, rate);
-    const Fade fade_1 (fade_1_center, fade_1_length);
-    const Fade fade_2 (fade_2_center, fade_2_length);
-    const Fade fade_out (fade_out_center, fade_out_length);
+    const Fade fade_1 (fade_1_center, fade_1_length, rate);
+    const Fade fade_2 (fade_2_center, fade_2_length, rate);
+    const Fade fade_out (fade_out_center, fade_out_length, rate);
 
     filter.set_sample_rate (rate);
     filter.reset();
@@ -370,9 +409,9 @@ void KickRender::_render_samples (float* out, int num_samples)
         glue_curve_values.values_at (tf, v_glue, n);
         pitch_curve_values.values_at (tf, v_pitch, n);
 
-        fade_block (t, n, fade_1, a1, b1);
-        fade_block (t, n, fade_2, a2, b2);
-        fade_block (t, n, fade_out, ao, bo);
+        fade_block (j0, t, n, fade_1, a1, b1);
+        fade_block (j0, t, n, fade_2, a2, b2);
+        fade_block (j0, t, n, fade_out, ao, bo);
 
         // The play-position steps of the layers that still sound: a power per layer, exactly
         // as written (the exponent's rounding matters, it adds up over a whole kick), and

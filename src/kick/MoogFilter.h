@@ -68,9 +68,9 @@ public:
         const auto vz = _mm_set1_ps (z);
         const auto z2 = _mm_mul_ps (vz, vz);
         const auto z4 = _mm_mul_ps (z2, z2);
-        const auto num = _mm_add_ps (_mm_add_ps (z4, _mm_set1_ps (945.0f)), _mm_mul_ps (_mm_set1_ps (105.0f), z2));
-        const auto den = _mm_add_ps (_mm_add_ps (_mm_mul_ps (_mm_set1_ps (15.0f), z4), _mm_set1_ps (945.0f)),
-                                     _mm_mul_ps (_mm_set1_ps (420.0f), z2));
+        const auto num = _mm_add_ps (z4, _mm_add_ps (_mm_mul_ps (_mm_set1_ps (105.0f), z2), _mm_set1_ps (945.0f)));
+        const auto den = _mm_add_ps (_mm_mul_ps (_mm_set1_ps (15.0f), z4),
+                                     _mm_add_ps (_mm_mul_ps (_mm_set1_ps (420.0f), z2), _mm_set1_ps (945.0f)));
         const auto t = _mm_div_ps (_mm_mul_ps (vz, num), den);
         const auto sign_bit = _mm_set1_ps (-0.0f);
         const auto beyond = _mm_cmpgt_ps (_mm_andnot_ps (sign_bit, vz), _mm_set1_ps (3.647f));
@@ -79,8 +79,42 @@ public:
        #else
         const auto z2 = z * z;
         const auto z4 = z2 * z2;
-        const auto t = (z * ((z4 + 945.0f) + 105.0f * z2)) / ((15.0f * z4 + 945.0f) + 420.0f * z2);
+        const auto t = (z * (z4 + (105.0f * z2 + 945.0f))) / (15.0f * z4 + (420.0f * z2 + 945.0f));
         return z > 3.647f ? 1.0f : (z < -3.647f ? -1.0f : t);
+       #endif
+    }
+
+    /** `saturate_regrouped` (z) as `plain`, and the same times m as `scaled`, where m
+        multiplies before the division rather than after it. */
+    static inline void saturate_twice (float z, float m, float& plain, float& scaled) noexcept
+    {
+       #if defined(__SSE2__) || defined(_M_X64)
+        const auto vz = _mm_set1_ps (z);
+        const auto z2 = _mm_mul_ps (vz, vz);
+        const auto z4 = _mm_mul_ps (z2, z2);
+        const auto num = _mm_add_ps (z4, _mm_add_ps (_mm_mul_ps (_mm_set1_ps (105.0f), z2), _mm_set1_ps (945.0f)));
+        const auto den = _mm_add_ps (_mm_mul_ps (_mm_set1_ps (15.0f), z4),
+                                     _mm_add_ps (_mm_mul_ps (_mm_set1_ps (420.0f), z2), _mm_set1_ps (945.0f)));
+        const auto vm = _mm_set1_ps (m);
+        // Lane 0 the plain value, lane 1 the scaled one: one division for both.
+        const auto factor = _mm_unpacklo_ps (vz, _mm_mul_ps (vz, vm));
+        const auto t = _mm_div_ps (_mm_mul_ps (factor, num), den);
+        const auto sign_bit = _mm_set1_ps (-0.0f);
+        const auto beyond = _mm_cmpgt_ps (_mm_andnot_ps (sign_bit, vz), _mm_set1_ps (3.647f));
+        const auto unit = _mm_or_ps (_mm_and_ps (sign_bit, vz), _mm_set1_ps (1.0f));
+        const auto limit = _mm_unpacklo_ps (unit, _mm_mul_ps (unit, vm));
+        const auto r = _mm_or_ps (_mm_and_ps (beyond, limit), _mm_andnot_ps (beyond, t));
+        plain = _mm_cvtss_f32 (r);
+        scaled = _mm_cvtss_f32 (_mm_shuffle_ps (r, r, _MM_SHUFFLE (1, 1, 1, 1)));
+       #else
+        const auto z2 = z * z;
+        const auto z4 = z2 * z2;
+        const auto num = z4 + (105.0f * z2 + 945.0f);
+        const auto den = 15.0f * z4 + (420.0f * z2 + 945.0f);
+        const bool beyond = std::abs (z) > 3.647f;
+        const auto unit = z > 0.0f ? 1.0f : -1.0f;
+        plain = beyond ? unit : (z * num) / den;
+        scaled = beyond ? unit * m : ((z * m) * num) / den;
        #endif
     }
 
@@ -165,33 +199,51 @@ inline void MoogFilter::run_regrouped (int n, Input&& input, Output&& output) no
         const auto p = p_ramp.next();
         const auto k = k_ramp.next();
 
-        const auto a = linear ? x : saturate_regrouped (g * x);
-        const auto b = linear ? y4 : saturate_regrouped (fd * y4);
-
-        // (b·fg − a·ig / 2)·(−4k) + a·ig, with one product and one sum after b.
-        const auto u = b * (-4.0f * k * fg) + a * ig * (1.0f + 2.0f * k);
-
         const auto one_minus_p = 1.0f - p;
         const auto c1 = 0.7692308f * one_minus_p;
         const auto c0 = 0.23076923f * one_minus_p;
 
+        // What each stage takes from the previous sample.
         const auto x1 = p * s1_old + c0 * u_old;
         const auto x2 = p * s2_old + c0 * s1_old;
         const auto x3 = p * s3_old + c0 * s2_old;
         const auto x4 = p * y4 + c0 * s3_old;
 
+        // u = b·(−4k·fg) + a·ig·(1 + 2k), the same as (b·fg − a·ig / 2)·(−4k) + a·ig; and
+        // the fourth stage, c1·(c1·(c1·(c1·u + x1) + x2) + x3) + x4, as c1⁴·u plus the rest.
+        const auto feedback = -4.0f * k * fg;
+        const auto a = (linear ? x : saturate_regrouped (g * x)) * ig * (1.0f + 2.0f * k);
+        const auto c1_2 = c1 * c1;
+        const auto c1_4 = c1_2 * c1_2;
+        const auto history = ((c1 * x1 + x2) * c1 + x3) * c1 + x4;
+        const auto to_y4 = c1_4 * feedback;
+        const auto rest = c1_4 * a + history;
+
+        float b, y4_next;
+
+        if (linear)
+        {
+            b = y4;
+            y4_next = y4 * to_y4 + rest;
+        }
+        else
+        {
+            // The saturator once for the ladder input and once already scaled towards the
+            // fourth stage, so that only a sum follows the division on the feedback path.
+            saturate_twice (fd * y4, to_y4, b, y4_next);
+            y4_next = y4_next + rest;
+        }
+
+        const auto u = b * feedback + a;
         const auto s1 = c1 * u + x1;
         const auto s2 = c1 * s1 + x2;
         const auto s3 = c1 * s2 + x3;
-
-        const auto c1_2 = c1 * c1;
-        const auto history = ((c1 * x1 + x2) * c1 + x3) * c1 + x4;
 
         u_old = u;
         s1_old = s1;
         s2_old = s2;
         s3_old = s3;
-        y4 = (c1_2 * c1_2) * u + history;
+        y4 = y4_next;
 
         output (i, 1.2f * s2);
     }

@@ -1,5 +1,7 @@
 #include "kick/SamplePlayback.h"
 
+#include "kick/SampleDecoder.h"
+
 #include <cmath>
 #include <cstring>
 
@@ -21,6 +23,9 @@ std::shared_ptr<SamplePlayback> SamplePlayback::make (const float* stored, int c
 
     if (stored == nullptr || count < 0 || ! is_playable_rate (rate))
         count = 0;
+
+    // What lies beyond the render's reach is never heard (old states may hold it).
+    count = (int) juce::jmin ((juce::int64) count, SampleDecoder::max_stored_samples (rate));
 
     playback->sample_rate = is_playable_rate (rate) ? rate : empty_sample_rate;
     playback->length = count;

@@ -23,7 +23,8 @@ struct SamplePlayback
     static std::shared_ptr<SamplePlayback> make_empty();
 
     /** A playback of stored samples at their rate. A rate that is not finite and above 0
-        gives an empty layer; sample values that are not finite read as 0. */
+        gives an empty layer; sample values that are not finite read as 0; samples beyond
+        `SampleDecoder::max_stored_samples` (never reached by the render) are left out. */
     static std::shared_ptr<SamplePlayback> make (const float* stored, int count, double rate);
 
     /** A playback of a layer's stored data as it lies in the state: binary data of 32-bit

@@ -266,6 +266,13 @@ TEST (SamplePlayback, StoredDataBecomesAPlaybackWithFourTrailingZeros)
             EXPECT_EQ (playback->samples[i], 0.0f) << c.name;
     }
 
+    // Stored data beyond the render's reach is left out.
+    const auto rate = 100.0;
+    const auto cap = (int) SampleDecoder::max_stored_samples (rate);
+    juce::Array<float> long_data;
+    long_data.insertMultiple (0, 0.5f, cap + 100);
+    EXPECT_EQ (SamplePlayback::make (long_data.begin(), long_data.size(), rate)->length, cap);
+
     const auto floats = SamplePlayback::from_stored_data (juce::var (three_floats), 48000.0);
     EXPECT_EQ (floats->samples[0], 0.5f);
     EXPECT_EQ (floats->samples[1], 0.0f);
