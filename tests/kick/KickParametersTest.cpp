@@ -1,4 +1,5 @@
 #include "kick/KickParameters.h"
+#include "support/TestProcessor.h"
 
 #include <gtest/gtest.h>
 
@@ -95,26 +96,7 @@ TEST (KickParameters, EveryRowMatchesTheTable)
 TEST (KickParameters, HostLayoutIsOrderedById)
 {
     auto layout = ParamDescription::create_param_layout (nullptr);
-    struct Dummy : juce::AudioProcessor
-    {
-        Dummy() : juce::AudioProcessor (BusesProperties()) {}
-        const juce::String getName() const override { return "d"; }
-        void prepareToPlay (double, int) override {}
-        void releaseResources() override {}
-        void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
-        double getTailLengthSeconds() const override { return 0; }
-        bool acceptsMidi() const override { return true; }
-        bool producesMidi() const override { return false; }
-        juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-        bool hasEditor() const override { return false; }
-        int getNumPrograms() override { return 1; }
-        int getCurrentProgram() override { return 0; }
-        void setCurrentProgram (int) override {}
-        const juce::String getProgramName (int) override { return {}; }
-        void changeProgramName (int, const juce::String&) override {}
-        void getStateInformation (juce::MemoryBlock&) override {}
-        void setStateInformation (const void*, int) override {}
-    } processor;
+    test::TestProcessor processor;
     juce::AudioProcessorValueTreeState apvts (processor, nullptr, "Kettrima_Plugin", std::move (layout));
 
     juce::StringArray ids;
