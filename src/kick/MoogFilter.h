@@ -66,21 +66,14 @@ public:
         // All in vector registers: moving between scalar and vector forms would cost more
         // than the choice itself.
         const auto vz = _mm_set1_ps (z);
-        const auto z2 = _mm_mul_ps (vz, vz);
-        const auto z4 = _mm_mul_ps (z2, z2);
-        const auto num = _mm_add_ps (z4, _mm_add_ps (_mm_mul_ps (_mm_set1_ps (105.0f), z2), _mm_set1_ps (945.0f)));
-        const auto den = _mm_add_ps (_mm_mul_ps (_mm_set1_ps (15.0f), z4),
-                                     _mm_add_ps (_mm_mul_ps (_mm_set1_ps (420.0f), z2), _mm_set1_ps (945.0f)));
+        __m128 num, den, beyond, unit;
+        _saturator_parts (vz, num, den, beyond, unit);
         const auto t = _mm_div_ps (_mm_mul_ps (vz, num), den);
-        const auto sign_bit = _mm_set1_ps (-0.0f);
-        const auto beyond = _mm_cmpgt_ps (_mm_andnot_ps (sign_bit, vz), _mm_set1_ps (3.647f));
-        const auto unit = _mm_or_ps (_mm_and_ps (sign_bit, vz), _mm_set1_ps (1.0f));
         return _mm_cvtss_f32 (_mm_or_ps (_mm_and_ps (beyond, unit), _mm_andnot_ps (beyond, t)));
        #else
-        const auto z2 = z * z;
-        const auto z4 = z2 * z2;
-        const auto t = (z * (z4 + (105.0f * z2 + 945.0f))) / (15.0f * z4 + (420.0f * z2 + 945.0f));
-        return z > 3.647f ? 1.0f : (z < -3.647f ? -1.0f : t);
+        float plain, scaled;
+        saturate_twice (z, 1.0f, plain, scaled);
+        return plain;
        #endif
     }
 
@@ -90,18 +83,12 @@ public:
     {
        #if defined(__SSE2__) || defined(_M_X64)
         const auto vz = _mm_set1_ps (z);
-        const auto z2 = _mm_mul_ps (vz, vz);
-        const auto z4 = _mm_mul_ps (z2, z2);
-        const auto num = _mm_add_ps (z4, _mm_add_ps (_mm_mul_ps (_mm_set1_ps (105.0f), z2), _mm_set1_ps (945.0f)));
-        const auto den = _mm_add_ps (_mm_mul_ps (_mm_set1_ps (15.0f), z4),
-                                     _mm_add_ps (_mm_mul_ps (_mm_set1_ps (420.0f), z2), _mm_set1_ps (945.0f)));
         const auto vm = _mm_set1_ps (m);
+        __m128 num, den, beyond, unit;
+        _saturator_parts (vz, num, den, beyond, unit);
         // Lane 0 the plain value, lane 1 the scaled one: one division for both.
         const auto factor = _mm_unpacklo_ps (vz, _mm_mul_ps (vz, vm));
         const auto t = _mm_div_ps (_mm_mul_ps (factor, num), den);
-        const auto sign_bit = _mm_set1_ps (-0.0f);
-        const auto beyond = _mm_cmpgt_ps (_mm_andnot_ps (sign_bit, vz), _mm_set1_ps (3.647f));
-        const auto unit = _mm_or_ps (_mm_and_ps (sign_bit, vz), _mm_set1_ps (1.0f));
         const auto limit = _mm_unpacklo_ps (unit, _mm_mul_ps (unit, vm));
         const auto r = _mm_or_ps (_mm_and_ps (beyond, limit), _mm_andnot_ps (beyond, t));
         plain = _mm_cvtss_f32 (r);
@@ -133,6 +120,23 @@ public:
     float omega_factor;
     float ramp_seconds = 0.002f;
     float sample_rate = 1000.0f;
+
+private:
+   #if defined(__SSE2__) || defined(_M_X64)
+    /** The saturator's numerator (without z) and denominator, pairwise, whether |z| lies
+        beyond its limit, and ±1 with z's sign. */
+    static inline void _saturator_parts (__m128 vz, __m128& num, __m128& den, __m128& beyond, __m128& unit) noexcept
+    {
+        const auto z2 = _mm_mul_ps (vz, vz);
+        const auto z4 = _mm_mul_ps (z2, z2);
+        num = _mm_add_ps (z4, _mm_add_ps (_mm_mul_ps (_mm_set1_ps (105.0f), z2), _mm_set1_ps (945.0f)));
+        den = _mm_add_ps (_mm_mul_ps (_mm_set1_ps (15.0f), z4),
+                          _mm_add_ps (_mm_mul_ps (_mm_set1_ps (420.0f), z2), _mm_set1_ps (945.0f)));
+        const auto sign_bit = _mm_set1_ps (-0.0f);
+        beyond = _mm_cmpgt_ps (_mm_andnot_ps (sign_bit, vz), _mm_set1_ps (3.647f));
+        unit = _mm_or_ps (_mm_and_ps (sign_bit, vz), _mm_set1_ps (1.0f));
+    }
+   #endif
 };
 
 inline float MoogFilter::process_sample (float x) noexcept

@@ -340,7 +340,7 @@ TEST (KickRender, FastRenderStaysWithinAnInaudibleDistanceOfTheReference)
     const double rates[] = { 44100.0, 48000.0, 96000.0 };
     double worst_db = -1000.0;
 
-    for (int round = 0; round < 12; ++round)
+    for (int round = 0; round < 24; ++round)
     {
         KickRender render;
         render.render_rate = rates[round % 3];
@@ -394,12 +394,12 @@ TEST (KickRender, FastRenderStaysWithinAnInaudibleDistanceOfTheReference)
             difference = std::max (difference, std::abs (expected[j] - (*actual)[j]));
         }
 
-        if (peak > 0.0f)
-        {
-            const auto db = difference > 0.0f ? 20.0 * std::log10 ((double) difference / (double) peak) : -1000.0;
-            worst_db = std::max (worst_db, db);
-            EXPECT_LT (db, -100.0) << "round " << round;
-        }
+        // Below -100 dB of the kick's peak; a kick quieter than -40 dB of full scale is held
+        // to -140 dB of full scale, since relative to a peak of numeric dust nothing is small.
+        const auto reference_level = std::max ((double) peak, 0.01);
+        const auto db = difference > 0.0f ? 20.0 * std::log10 ((double) difference / reference_level) : -1000.0;
+        worst_db = std::max (worst_db, db);
+        EXPECT_LT (db, -100.0) << "round " << round;
     }
 
     std::cout << "largest difference to the reference: " << worst_db << " dB of the peak" << std::endl;

@@ -164,8 +164,11 @@ inline juce::Array<float> reference_render (const KickRender& in, MoogFilter& fi
         if (j != n - 1)
         {
             const float pc = 6.0f * v_pitch.value_at (tf) - 3.0f;
+            // The power rounded once to float. The library's powf and exp2f are an ulp off for
+            // some arguments, and a pitch held at such an argument repeats that ulp at every
+            // step: over an 11 s kick the play positions drift by hundredths of a sample.
             for (int i = 0; i < 3; ++i)
-                acc[i] += (double) std::pow (2.0f, in.layers[i].pitch * 0.083333336f + pc);
+                acc[i] += (double) (float) std::exp2 ((double) (in.layers[i].pitch * 0.083333336f + pc));
         }
     }
 
