@@ -205,29 +205,22 @@ namespace
     {
         const float* data = nullptr;
         double length = 0.0;
-        double sample_rate = 0.0;
-        double start = 0.0;
-        double offset = 0.0;
-        double phase = 0.0;
+        double position_at_zero = 0.0; // (offset + phase) × rate − start
+        double position_per_step = 0.0; // the layer's rate / the render's rate
         float gain = 0.0f;
         float pitch_exponent = 0.0f;
         double acc = 0.0;
         bool active = false;
 
-        /** The layer's value at its present play position (before the gain).
-            Allocates nothing. */
-        inline float read (double inv_rate) noexcept
+        /** The layer's value at its present play position, times its gain; 0 outside the
+            stored samples. Allocates nothing. */
+        inline float read() const noexcept
         {
-            const auto pos = (offset + (phase + acc * inv_rate)) * sample_rate - start;
+            const auto pos = position_at_zero + acc * position_per_step;
 
             // Written so that a NaN position reads as outside.
             if (! (pos >= 0.0 && pos <= length))
-            {
-                // Play positions only grow: past the end the layer stays silent.
-                if (pos > length)
-                    active = false;
                 return 0.0f;
-            }
 
             const auto n = (int) pos;
             const auto f = pos - (double) n;
@@ -239,8 +232,11 @@ namespace
             const auto c1 = 0.5f * (x2 - x0);
             const auto c2 = x0 - 2.5f * x1 + 2.0f * x2 - 0.5f * x3;
             const auto c3 = 1.5f * (x1 - x2) + 0.5f * (x3 - x0);
-            return (float) ((double) x1 + f * ((double) c1 + f * ((double) c2 + f * (double) c3)));
+            return (float) ((double) x1 + f * ((double) c1 + f * ((double) c2 + f * (double) c3))) * gain;
         }
+
+        /** Play positions only grow: once past the end the layer stays silent. */
+        bool is_past_end() const noexcept { return position_at_zero + acc * position_per_step > length; }
     };
 } // namespace
 
@@ -328,10 +324,9 @@ void KickRender::_render_samples (float* out, int num_samples)
 
         reader.data = playback.samples.begin();
         reader.length = (double) playback.length;
-        reader.sample_rate = playback.sample_rate;
-        reader.start = (double) playback.start;
-        reader.offset = (double) layers[i].offset;
-        reader.phase = (double) layers[i].phase;
+        reader.position_at_zero = ((double) layers[i].offset + (double) layers[i].phase) * playback.sample_rate
+                                  - (double) playback.start;
+        reader.position_per_step = playback.sample_rate * inv_rate;
         reader.gain = gain;
         reader.pitch_exponent = layers[i].pitch * one_twelfth;
         // A layer that is off or at no gain contributes exact zeros without being read.
@@ -478,16 +473,18 @@ void KickRender::_render_samples (float* out, int num_samples)
                 continue;
             }
 
-            const auto gain = reader.gain;
             const auto* increment = increments[i];
 
             for (int k = 0; k < n; ++k)
             {
-                values[k] = reader.read (inv_rate) * gain;
+                values[k] = reader.read();
 
                 if (k < advancing)
                     reader.acc += (double) increment[k];
             }
+
+            if (reader.is_past_end())
+                reader.active = false;
         }
 
         for (int k = 0; k < n; ++k)
