@@ -12,13 +12,6 @@ namespace
     {
         return path.startsWithChar ('/') || path.startsWithChar ('~');
     }
-
-    struct ScopedFlag
-    {
-        explicit ScopedFlag (bool& f) : flag (f) { flag = true; }
-        ~ScopedFlag() { flag = false; }
-        bool& flag;
-    };
 } // namespace
 
 WaveState::WaveState (const juce::Identifier& tree_type,
@@ -84,7 +77,7 @@ void WaveState::_set_new_wave (const juce::String& path, OrmoUndoManager* undo, 
 
         {
             // The moment between the old source and the new one publishes nothing.
-            const ScopedFlag replacing (_replacing_source);
+            const juce::ScopedValueSetter<bool> replacing (_replacing_source, true);
             if (value_tree.getNumChildren() > 0)
                 value_tree.removeChild (0, undo);
         }
