@@ -341,24 +341,24 @@ void KickRender::_render_samples (float* out, int num_samples)
     filter.set_sample_rate (rate);
     filter.reset();
 
-    // The values of one control interval, computed ahead of its samples.
-    double t[control_interval];
-    float tf[control_interval];
-    float v_gain[control_interval];
-    float v_glue[control_interval];
-    float v_pitch[control_interval];
-    float glue_drive[control_interval];
-    float level[control_interval];
-    float a1[control_interval], b1[control_interval];
-    float a2[control_interval], b2[control_interval];
-    float ao[control_interval], bo[control_interval];
-    float increments[num_layers][control_interval];
-    float layer_values[num_layers][control_interval];
-    float mix[control_interval];
-    float low[control_interval];
-    float y[control_interval];
+    // Everything of one control interval that does not depend on the ladder, computed a
+    // block ahead: while the ladder runs through one block, the crossover already splits
+    // the next one beside it.
+    struct Block
+    {
+        int j0 = 0;
+        int n = 0;
+        float c = 0.0f, r = 0.0f, d = 0.0f; // cutoff, resonance and drive values at its start
+        float v_glue[control_interval];
+        float glue_drive[control_interval];
+        float level[control_interval];
+        float ao[control_interval];
+        float mix[control_interval];
+        float high[control_interval];
+        float low[control_interval];
+    };
 
-    float last_c = 0.0f, last_r = 0.0f, last_d = 0.0f;
+    Block blocks[2];
 
     // Powers reused while their exponent stays the same (the usual flat curve).
     float last_pc = std::numeric_limits<float>::quiet_NaN();
@@ -367,9 +367,13 @@ void KickRender::_render_samples (float* out, int num_samples)
     float last_glue_drive = 1.0f;
     float last_level = 1.0f;
 
-    for (int j0 = 0; j0 < num_samples; j0 += control_interval)
-    {
+    const auto prepare = [&] (Block& block, int j0) {
         const auto n = std::min (control_interval, num_samples - j0);
+        block.j0 = j0;
+        block.n = n;
+
+        double t[control_interval];
+        float tf[control_interval];
 
         for (int k = 0; k < n; ++k)
         {
@@ -377,41 +381,28 @@ void KickRender::_render_samples (float* out, int num_samples)
             tf[k] = (float) t[k];
         }
 
-        // Control rate: cutoff, resonance and drive once per interval. A value that did not
-        // move would set the same again, which changes nothing: it is skipped.
-        const auto c = cutoff_curve_values.value_at (tf[0]);
-        const auto r = resonance_curve_values.value_at (tf[0]);
-        const auto d = drive_curve_values.value_at (tf[0]);
+        block.c = cutoff_curve_values.value_at (tf[0]);
+        block.r = resonance_curve_values.value_at (tf[0]);
+        block.d = drive_curve_values.value_at (tf[0]);
 
-        if (j0 == 0 || c != last_c)
-            filter.set_cutoff (cutoff_range.convertFrom0to1 (c));
-        if (j0 == 0 || r != last_r)
-            filter.set_resonance (r);
-        if (j0 == 0 || d != last_d)
-            filter.set_drive (std::pow (2.0f, 4.321928f * d));
-
-        last_c = c;
-        last_r = r;
-        last_d = d;
-        const auto post = 1.0f + 6.0f * d * d;
-
-        if (j0 == 0)
-            filter.reset();
-
-        const bool bypass = c == 1.0f && ! cutoff_has_points;
-
+        float v_gain[control_interval];
+        float v_pitch[control_interval];
         gain_curve_values.values_at (tf, v_gain, n);
-        glue_curve_values.values_at (tf, v_glue, n);
+        glue_curve_values.values_at (tf, block.v_glue, n);
         pitch_curve_values.values_at (tf, v_pitch, n);
 
+        float a1[control_interval], b1[control_interval];
+        float a2[control_interval], b2[control_interval];
+        float bo[control_interval];
         fade_block (j0, t, n, fade_1, a1, b1);
         fade_block (j0, t, n, fade_2, a2, b2);
-        fade_block (j0, t, n, fade_out, ao, bo);
+        fade_block (j0, t, n, fade_out, block.ao, bo);
 
-        // The play-position steps of the layers that still sound: a power per layer, exactly
-        // as written (the exponent's rounding matters, it adds up over a whole kick), and
-        // once only while the pitch curve holds its value.
+        // The play-position steps of the layers that still sound: a power per layer, rounded
+        // once (the rounding of the exponent matters, it adds up over a whole kick), and
+        // computed once only while the pitch curve holds its value.
         float pc[control_interval];
+        float increments[num_layers][control_interval];
         bool pitch_held = true;
 
         for (int k = 0; k < n; ++k)
@@ -445,7 +436,7 @@ void KickRender::_render_samples (float* out, int num_samples)
 
         for (int k = 0; k < n; ++k)
         {
-            const auto s_v = v_glue[k];
+            const auto s_v = block.v_glue[k];
 
             if (s_v != last_glue)
             {
@@ -454,13 +445,14 @@ void KickRender::_render_samples (float* out, int num_samples)
                 last_level = 1.0f - 0.2f * std::sqrt (s_v);
             }
 
-            glue_drive[k] = last_glue_drive;
-            level[k] = v_gain[k] * last_level;
+            block.glue_drive[k] = last_glue_drive;
+            block.level[k] = v_gain[k] * last_level;
         }
 
-        // Layers, one at a time: each runs its own play position forward.
-        const bool last_block = j0 + n == num_samples;
-        const auto advancing = last_block ? n - 1 : n;
+        // Layers, one at a time: each runs its own play position forward (not past the
+        // kick's last sample).
+        const auto advancing = j0 + n == num_samples ? n - 1 : n;
+        float layer_values[num_layers][control_interval];
 
         for (int i = 0; i < num_layers; ++i)
         {
@@ -488,32 +480,75 @@ void KickRender::_render_samples (float* out, int num_samples)
         }
 
         for (int k = 0; k < n; ++k)
-            mix[k] = a2[k] * (a1[k] * layer_values[0][k] + b1[k] * layer_values[1][k]) + b2[k] * layer_values[2][k];
+            block.mix[k] = a2[k] * (a1[k] * layer_values[0][k] + b1[k] * layer_values[1][k]) + b2[k] * layer_values[2][k];
+    };
 
-        // The ladder with the crossover in one loop: their two feedback paths run side by side.
+    prepare (blocks[0], 0);
+
+    // Without cutoff points the cutoff value never moves: the bypass holds for the whole kick.
+    const bool bypass = blocks[0].c == 1.0f && ! cutoff_has_points;
+    const bool split = punch_protect && ! bypass;
+
+    if (split)
+        for (int k = 0; k < blocks[0].n; ++k)
+            crossover.split (blocks[0].mix[k], blocks[0].low[k], blocks[0].high[k]);
+
+    float last_c = 0.0f, last_r = 0.0f, last_d = 0.0f;
+    int index = 0;
+
+    for (int j0 = 0; j0 < num_samples; j0 += control_interval, index ^= 1)
+    {
+        auto& block = blocks[index];
+        auto& next = blocks[index ^ 1];
+        const auto n = block.n;
+
+        // Control rate: cutoff, resonance and drive once per interval. A value that did not
+        // move would set the same again, which changes nothing: it is skipped.
+        if (j0 == 0 || block.c != last_c)
+            filter.set_cutoff (cutoff_range.convertFrom0to1 (block.c));
+        if (j0 == 0 || block.r != last_r)
+            filter.set_resonance (block.r);
+        if (j0 == 0 || block.d != last_d)
+            filter.set_drive (std::pow (2.0f, 4.321928f * block.d));
+
+        last_c = block.c;
+        last_r = block.r;
+        last_d = block.d;
+        const auto post = 1.0f + 6.0f * block.d * block.d;
+
+        if (j0 == 0)
+            filter.reset();
+
+        const bool has_next = j0 + control_interval < num_samples;
+
+        if (has_next)
+            prepare (next, j0 + control_interval);
+
+        float y[control_interval];
+
         if (bypass)
         {
-            std::copy (mix, mix + n, y);
-        }
-        else if (punch_protect)
-        {
-            filter.run_regrouped (
-                n,
-                [&] (int k) noexcept {
-                    float high;
-                    crossover.split (mix[k], low[k], high);
-                    return high;
-                },
-                [&] (int k, float filtered) noexcept { y[k] = limit (filtered * post, 20.0f) + low[k]; });
+            std::copy (block.mix, block.mix + n, y);
         }
         else
         {
+            float driven[control_interval];
+            filter.drive_inputs (split ? block.high : block.mix, driven, n);
+
+            const auto next_n = has_next && split ? next.n : 0;
+
             filter.run_regrouped (
-                n, [&] (int k) noexcept { return mix[k]; },
-                [&] (int k, float filtered) noexcept { y[k] = limit (filtered * post, 20.0f); });
+                driven, n,
+                [&] (int k) noexcept {
+                    if (k < next_n)
+                        crossover.split (next.mix[k], next.low[k], next.high[k]);
+                },
+                [&] (int k, float filtered) noexcept {
+                    y[k] = limit (filtered * post, 20.0f) + (split ? block.low[k] : 0.0f);
+                });
         }
 
-        glue_block (y, v_glue, glue_drive, level, ao, clip, out + j0, n);
+        glue_block (y, block.v_glue, block.glue_drive, block.level, block.ao, clip, out + j0, n);
     }
 }
 } // namespace ormo

@@ -2,6 +2,8 @@
 
 #include "kick/LinearRamp.h"
 
+#include <algorithm>
+
 #if defined(__SSE2__) || defined(_M_X64)
  #include <emmintrin.h>
 #endif
@@ -39,11 +41,16 @@ public:
         computed from the ladder input in one step (c1⁴·u plus the stages' history) while
         the first three follow beside it. The state lives in locals for the run. Only
         while the taps and the compensation are those that `reset` sets.
-        `input (k)` gives sample k, `output (k, y)` takes its result; both are inlined into
-        the loop, so work that does not depend on the ladder overlaps its feedback path.
+        `driven` holds the n inputs after the input saturator (`drive_inputs`). `beside (k)`
+        runs in each step and `output (k, y)` takes its result, both inlined into the loop,
+        so that work which does not depend on the ladder overlaps its feedback path.
         Allocates nothing, calls nothing out of line (as long as the two functions don't). */
-    template <typename Input, typename Output>
-    inline void run_regrouped (int n, Input&& input, Output&& output) noexcept;
+    template <typename Beside, typename Output>
+    inline void run_regrouped (const float* driven, int n, Beside&& beside, Output&& output) noexcept;
+
+    /** The input saturator at the present drive for n inputs, four at a time: the inputs
+        `run_regrouped` takes (unchanged on the linear path). Allocates nothing. */
+    inline void drive_inputs (const float* x, float* driven, int n) const noexcept;
 
     /** The rational tanh approximation used on the input and on the feedback: ±1 beyond
         ±3.647. */
@@ -181,8 +188,34 @@ inline float MoogFilter::process_sample (float x) noexcept
     return taps[0] * u + taps[1] * s1 + taps[2] * s2 + taps[3] * s3 + taps[4] * s4;
 }
 
-template <typename Input, typename Output>
-inline void MoogFilter::run_regrouped (int n, Input&& input, Output&& output) noexcept
+inline void MoogFilter::drive_inputs (const float* x, float* driven, int n) const noexcept
+{
+    if (drive == 1.0f)
+    {
+        std::copy (x, x + n, driven);
+        return;
+    }
+
+    int i = 0;
+   #if defined(__SSE2__) || defined(_M_X64)
+    const auto g = _mm_set1_ps (drive);
+
+    for (; i + 4 <= n; i += 4)
+    {
+        const auto vz = _mm_mul_ps (g, _mm_loadu_ps (x + i));
+        __m128 num, den, beyond, unit;
+        _saturator_parts (vz, num, den, beyond, unit);
+        const auto t = _mm_div_ps (_mm_mul_ps (vz, num), den);
+        _mm_storeu_ps (driven + i, _mm_or_ps (_mm_and_ps (beyond, unit), _mm_andnot_ps (beyond, t)));
+    }
+   #endif
+
+    for (; i < n; ++i)
+        driven[i] = saturate_regrouped (drive * x[i]);
+}
+
+template <typename Beside, typename Output>
+inline void MoogFilter::run_regrouped (const float* driven, int n, Beside&& beside, Output&& output) noexcept
 {
     auto p_ramp = cutoff_ramp;
     auto k_ramp = resonance_ramp;
@@ -192,14 +225,13 @@ inline void MoogFilter::run_regrouped (int n, Input&& input, Output&& output) no
     auto s3_old = state[3];
     auto y4 = state[4];
     const auto linear = drive == 1.0f;
-    const auto g = drive;
     const auto fd = feedback_drive;
     const auto ig = input_gain;
     const auto fg = feedback_gain;
 
     for (int i = 0; i < n; ++i)
     {
-        const auto x = input (i);
+        beside (i);
         const auto p = p_ramp.next();
         const auto k = k_ramp.next();
 
@@ -216,7 +248,7 @@ inline void MoogFilter::run_regrouped (int n, Input&& input, Output&& output) no
         // u = b·(−4k·fg) + a·ig·(1 + 2k), the same as (b·fg − a·ig / 2)·(−4k) + a·ig; and
         // the fourth stage, c1·(c1·(c1·(c1·u + x1) + x2) + x3) + x4, as c1⁴·u plus the rest.
         const auto feedback = -4.0f * k * fg;
-        const auto a = (linear ? x : saturate_regrouped (g * x)) * ig * (1.0f + 2.0f * k);
+        const auto a = driven[i] * ig * (1.0f + 2.0f * k);
         const auto c1_2 = c1 * c1;
         const auto c1_4 = c1_2 * c1_2;
         const auto history = ((c1 * x1 + x2) * c1 + x3) * c1 + x4;

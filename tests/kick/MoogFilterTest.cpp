@@ -237,7 +237,9 @@ TEST (MoogFilter, RegroupedRunFollowsTheLadderUpToRounding)
                 expected[k] = literal.process_sample (input[k]);
             }
 
-            regrouped.run_regrouped (32, [&] (int k) { return input[k]; }, [&] (int k, float y) { actual[k] = y; });
+            float driven[32];
+            regrouped.drive_inputs (input, driven, 32);
+            regrouped.run_regrouped (driven, 32, [] (int) {}, [&] (int k, float y) { actual[k] = y; });
 
             for (int k = 0; k < 32; ++k)
             {
