@@ -1,5 +1,4 @@
 #include "kick/KickRender.h"
-#include "support/TestEnvironment.h"
 
 #include "ReferenceKickRender.h"
 
@@ -251,8 +250,12 @@ TEST (KickRender, GlueZeroIsDryAndGlueSaturatesAsAsked)
         const auto kick = f.render.render();
 
         EXPECT_NEAR ((*kick)[1000], c.expected, 1e-6f) << c.glue;
+
+        // No glue is the dry signal itself, to the last bit.
         if (c.glue == 0.0f)
+        {
             EXPECT_EQ ((*kick)[1000], 0.5f);
+        }
     }
 }
 
