@@ -7,6 +7,35 @@
 
 namespace ormo
 {
+namespace
+{
+    /** Passes reads through and notes when one delivered fewer bytes than asked: an
+        uncompressed reader only asks for bytes its header promised, so a short read
+        means the file ends before its sample data does. */
+    class ShortReadDetector : public juce::InputStream
+    {
+    public:
+        explicit ShortReadDetector (std::unique_ptr<juce::InputStream> source) : _source (std::move (source)) {}
+
+        int read (void* dest, int num_bytes) override
+        {
+            const int got = _source->read (dest, num_bytes);
+            if (got < num_bytes)
+                short_read = true;
+            return got;
+        }
+        juce::int64 getTotalLength() override { return _source->getTotalLength(); }
+        bool isExhausted() override { return _source->isExhausted(); }
+        juce::int64 getPosition() override { return _source->getPosition(); }
+        bool setPosition (juce::int64 pos) override { return _source->setPosition (pos); }
+
+        bool short_read = false;
+
+    private:
+        std::unique_ptr<juce::InputStream> _source;
+    };
+} // namespace
+
 juce::int64 SampleDecoder::max_stored_samples (double rate)
 {
     // The stored count must stay an int, with room for the playback's trailing zeros.
@@ -15,7 +44,9 @@ juce::int64 SampleDecoder::max_stored_samples (double rate)
     if (! SamplePlayback::is_playable_rate (rate))
         return 0;
 
-    const auto reachable = std::ceil (max_readable_seconds * rate);
+    // Above the highest common rate the stored count stays that of the highest rate,
+    // so that every state the plug-in writes stays within the size it reads back.
+    const auto reachable = std::ceil (max_readable_seconds * juce::jmin (rate, highest_stored_rate));
 
     if (reachable >= (double) int_limit)
         return int_limit;
@@ -48,11 +79,38 @@ DecodedSample SampleDecoder::decode_file (const juce::String& path)
     juce::AudioFormatManager formats;
     formats.registerBasicFormats();
 
-    std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
+    for (int i = 0; i < formats.getNumKnownFormats(); ++i)
+    {
+        auto* format = formats.getKnownFormat (i);
+        if (! format->canHandleFile (file))
+            continue;
 
+        auto stream = file.createInputStream();
+        if (stream == nullptr)
+            return {};
+
+        // Uncompressed formats zero-fill what a cut-off file lacks and report success;
+        // such a file is "nothing loaded", not a padded sample.
+        const bool uncompressed = dynamic_cast<juce::WavAudioFormat*> (format) != nullptr
+                                  || dynamic_cast<juce::AiffAudioFormat*> (format) != nullptr;
+        auto* detector = uncompressed ? new ShortReadDetector (std::move (stream)) : nullptr;
+        juce::InputStream* source = detector != nullptr ? static_cast<juce::InputStream*> (detector) : stream.release();
+        std::unique_ptr<juce::AudioFormatReader> reader (format->createReaderFor (source, true));
+        if (reader == nullptr)
+            continue;
+
+        if (detector != nullptr)
+            detector->short_read = false; // header parsing may read to the end
+        auto result = decode_reader (*reader);
+        if (detector != nullptr && detector->short_read)
+            return {};
+        return result;
+    }
+
+    // No format claims the extension: let the manager try every format on the content.
+    std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
     if (reader == nullptr)
         return {};
-
     return decode_reader (*reader);
 }
 

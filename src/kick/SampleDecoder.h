@@ -35,6 +35,9 @@ public:
         of stored states derives from it through `max_stored_samples`. */
     static constexpr double max_readable_seconds = 11.0 * 32.0 + 2.0 + 0.02;
 
+    /** Files at higher rates store no more samples than one at this rate. */
+    static constexpr double highest_stored_rate = 192000.0;
+
     /** Samples read in one go while decoding. */
     static constexpr int read_chunk = 1 << 16;
 

@@ -279,3 +279,33 @@ TEST (SamplePlayback, StoredDataBecomesAPlaybackWithFourTrailingZeros)
     EXPECT_EQ (floats->samples[2], -1.0f);
 }
 } // namespace ormo::test
+
+namespace ormo::test
+{
+TEST (SampleDecoder, CutOffUncompressedFilesLoadNothing)
+{
+    juce::WavAudioFormat wav;
+    juce::AiffAudioFormat aiff;
+    juce::AudioFormat* formats[] = { &wav, &aiff };
+    const char* names[] = { "cut.wav", "cut.aiff" };
+    for (int f = 0; f < 2; ++f)
+    {
+        SCOPED_TRACE (names[f]);
+        const auto file = write_file (*formats[f], names[f], 44100.0, 4000, { pattern });
+        ASSERT_TRUE (SampleDecoder::decode_file (file.getFullPathName()).loaded);
+
+        // The header still promises 4000 samples; the file now ends halfway through them.
+        juce::MemoryBlock bytes;
+        file.loadFileAsData (bytes);
+        bytes.setSize (bytes.getSize() - 4000);
+        file.replaceWithData (bytes.getData(), bytes.getSize());
+        EXPECT_FALSE (SampleDecoder::decode_file (file.getFullPathName()).loaded);
+    }
+}
+
+TEST (SampleDecoder, RatesAboveTheHighestStoreNoMoreThanIt)
+{
+    EXPECT_EQ (SampleDecoder::max_stored_samples (384000.0), SampleDecoder::max_stored_samples (192000.0));
+    EXPECT_LT (SampleDecoder::max_stored_samples (96000.0), SampleDecoder::max_stored_samples (192000.0));
+}
+} // namespace ormo::test
