@@ -215,11 +215,19 @@ void TheState::_apply_state (const juce::ValueTree& state, const juce::String& t
         for (int i = 0; i < parts_tree.getNumChildren(); ++i)
         {
             auto live = parts_tree.getChild (i);
+            auto* part = get_part (live.getType().toString());
             auto loaded = new_parts.getChildWithName (live.getType());
             if (! loaded.isValid())
+            {
+                // A part the state lacks is judged as an empty one, so that its owner can
+                // add what every state must hold; its properties stay as they are.
+                juce::ValueTree empty (live.getType());
+                if (part != nullptr && part->sanitize (empty))
+                    for (const auto& child : empty)
+                        live.appendChild (child.createCopy(), undo_manager);
                 continue;
+            }
             const auto defaults = default_state.getChild (i);
-            auto* part = get_part (live.getType().toString());
 
             for (int p = 0; p < defaults.getNumProperties(); ++p)
             {
