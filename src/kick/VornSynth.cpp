@@ -1,0 +1,190 @@
+#include "kick/VornSynth.h"
+
+#include "engine/PluginProcessor.h"
+#include "kick/KickRenderInputs.h"
+#include "kick/VornModel.h"
+#include "kick/VornVoice.h"
+#include "state/ParamRegistry.h"
+
+namespace ormo
+{
+namespace
+{
+    float ranged (const std::shared_ptr<PluginParam>& param) noexcept
+    {
+        return param != nullptr && param->float_value != nullptr ? param->float_value->get_ranged_value() : 0.0f;
+    }
+
+    const char* const curve_amount_ids[KickRender::num_curves] = { "crv_gain", "crv_sat", "crv_pitch", "crv_cutoff", "crv_reso", "crv_dirt" };
+} // namespace
+
+VornFadeConverter::VornFadeConverter (std::shared_ptr<PluginParam> fade_1_center, std::shared_ptr<PluginParam> fade_2_center, float gap)
+    : fade_1_center_param (std::move (fade_1_center)),
+      fade_2_center_param (std::move (fade_2_center)),
+      min_gap (gap)
+{
+}
+
+float VornFadeConverter::absolute_center (float fade_1_center, float fade_2_center, float gap) noexcept
+{
+    return (fade_1_center + fade_2_center) + gap;
+}
+
+float VornFadeConverter::get_fade_2_absolute_center() const noexcept
+{
+    return absolute_center (ranged (fade_1_center_param), ranged (fade_2_center_param), min_gap);
+}
+
+VornSynth::VornSynth (PluginProcessor* owner, VornModel* kick_model)
+    : Synth (*kick_model),
+      processor (owner),
+      model (kick_model)
+{
+    auto get = [this] (const juce::String& id) { return param_registry->get_param (id); };
+
+    fade_1_center_param = get ("fade_1_center");
+    fade_1_length_param = get ("fade_1_length");
+    fade_2_center_param = get ("fade_2_center");
+    fade_2_length_param = get ("fade_2_length");
+    fade_out_center_param = get ("fade_out_center");
+    fade_out_length_param = get ("fade_out_length");
+    fade_converter = std::make_shared<VornFadeConverter> (fade_1_center_param, fade_2_center_param, fade_min_gap);
+    master_gain_param = get ("master_gain");
+    for (int i = 0; i < KickRender::num_curves; ++i)
+        curve_amount_params[i] = get (curve_amount_ids[i]);
+    punch_protect_on_param = get ("punch_protect_on");
+    clip_on_param = get ("clip_on");
+    for (int i = 0; i < KickRender::num_layers; ++i)
+        wave_gain_params[i] = get ("wave_" + juce::String (i + 1) + "_gain");
+    for (int i = 0; i < KickRender::num_layers; ++i)
+        wave_phase_params[i] = get ("wave_" + juce::String (i + 1) + "_phase");
+    for (int i = 0; i < KickRender::num_layers; ++i)
+        wave_offset_params[i] = get ("wave_" + juce::String (i + 1) + "_offset");
+    for (int i = 0; i < KickRender::num_layers; ++i)
+        wave_pitch_params[i] = get ("wave_" + juce::String (i + 1) + "_pitch");
+    for (int i = 0; i < KickRender::num_layers; ++i)
+        wave_mute_params[i] = get ("wave_" + juce::String (i + 1) + "_mute");
+    for (int i = 0; i < KickRender::num_layers; ++i)
+        wave_solo_params[i] = get ("wave_" + juce::String (i + 1) + "_solo");
+    velocity_on_param = get ("velocity_on");
+
+    curves = { model->gain_curve, model->sat_curve, model->pitch_curve, model->cutoff_curve, model->reso_curve, model->dirt_curve };
+
+    needs_update = true;
+
+    // Every parameter the render reads, in member order; the output gain and the
+    // velocity switch are read by the voices and never cause a render.
+    auto connect = [this] (const std::shared_ptr<PluginParam>& param) {
+        if (param != nullptr && param->float_value != nullptr)
+            param->float_value->_on_value01_changed.connect (this, [this] (float v) { set_needs_update (v); });
+    };
+    for (const auto* param : { &fade_1_center_param, &fade_1_length_param, &fade_2_center_param, &fade_2_length_param,
+                               &fade_out_center_param, &fade_out_length_param })
+        connect (*param);
+    for (const auto& param : curve_amount_params)
+        connect (param);
+    connect (punch_protect_on_param);
+    connect (clip_on_param);
+    for (const auto* group : { &wave_gain_params, &wave_phase_params, &wave_offset_params, &wave_pitch_params, &wave_mute_params, &wave_solo_params })
+        for (const auto& param : *group)
+            connect (param);
+
+    for (const auto& layer : model->wave_states)
+        if (layer != nullptr)
+            layer->_on_wave_changed.connect (this, [this] { set_needs_update(); });
+    for (const auto& curve : curves)
+        if (curve != nullptr)
+            curve->_on_points_changed.connect (this, [this] { set_needs_update(); });
+
+    // The voices have a (silent) kick from the start.
+    check_and_update_if_needed();
+    startTimer (render_interval_ms);
+}
+
+VornSynth::~VornSynth()
+{
+    unlink_from_all();
+    stopTimer();
+}
+
+void VornSynth::set_needs_update (float)
+{
+    needs_update = true;
+}
+
+void VornSynth::set_needs_update()
+{
+    needs_update = true;
+}
+
+void VornSynth::on_sample_rate_changed (double rate)
+{
+    _rate_for_next_render = rate;
+    needs_update = true;
+}
+
+void VornSynth::on_voice_added (Voice* voice)
+{
+    if (auto* kick_voice = dynamic_cast<VornVoice*> (voice))
+        kick_voices.add (kick_voice);
+}
+
+void VornSynth::timerCallback()
+{
+    check_and_update_if_needed();
+}
+
+void VornSynth::_fill_render_inputs (double rate)
+{
+    auto& r = renderer;
+    r.render_rate = rate;
+    r.fade_1_center = ranged (fade_1_center_param);
+    r.fade_1_length = ranged (fade_1_length_param);
+    r.fade_2_center = VornFadeConverter::absolute_center (r.fade_1_center, ranged (fade_2_center_param), fade_converter->min_gap);
+    r.fade_2_length = ranged (fade_2_length_param);
+    r.fade_out_center = ranged (fade_out_center_param);
+    r.fade_out_length = ranged (fade_out_length_param);
+    for (int i = 0; i < KickRender::num_curves; ++i)
+        r.curves[i].amount = ranged (curve_amount_params[i]);
+    r.crossover_hz = 100.0f;
+    r.punch_protect = ranged (punch_protect_on_param) > 0.1f;
+    r.clip = ranged (clip_on_param) > 0.1f;
+    for (int i = 0; i < KickRender::num_layers; ++i)
+    {
+        r.layers[i].gain_db = ranged (wave_gain_params[i]);
+        r.layers[i].offset = ranged (wave_offset_params[i]);
+        r.layers[i].phase = ranged (wave_phase_params[i]) * phase_scale[i];
+        r.layers[i].pitch = ranged (wave_pitch_params[i]);
+        r.layer_on[i] = model->is_part_playing (i);
+    }
+
+    RenderLayers layers;
+    for (size_t i = 0; i < layers.size(); ++i)
+        layers[i] = model->wave_states[i];
+    RenderCurves render_curves;
+    for (size_t i = 0; i < render_curves.size(); ++i)
+        render_curves[i] = curves[i];
+    take_render_snapshots (r, layers, render_curves);
+}
+
+void VornSynth::check_and_update_if_needed()
+{
+    if (renderer.busy.load())
+        return;
+    if (! needs_update.exchange (false))
+        return;
+
+    // A change from here on raises the flag again and causes the next render.
+    const double rate = _rate_for_next_render.load();
+    _fill_render_inputs (rate);
+    auto samples = renderer.render();
+
+    auto kick = std::make_shared<RenderedKick>();
+    kick->samples.swapWith (*samples);
+    kick->sample_rate = rate;
+    rendered_kick.set_next (kick);
+
+    published_render_count = renderer.render_count;
+    on_kick_rendered.emit (published_render_count);
+}
+} // namespace ormo

@@ -1,0 +1,130 @@
+#pragma once
+
+#include "engine/Synth.h"
+#include "foundation/RealTimePtr.h"
+#include "foundation/Receiver.h"
+#include "foundation/Signal.h"
+#include "kick/KickRender.h"
+
+#include <juce_events/juce_events.h>
+
+#include <array>
+#include <atomic>
+#include <memory>
+
+namespace ormo
+{
+class PluginParam;
+class PluginProcessor;
+class VornCurve;
+class VornModel;
+class VornVoice;
+
+/** One published kick: the rendered mono samples and the rate they were rendered at
+    (not above 0 for the silent kick made before the rate is known). Never changed
+    once published. */
+struct RenderedKick
+{
+    juce::Array<float> samples;
+    double sample_rate = -1.0;
+};
+
+/** Turns the two relative fade centres into the absolute centre of the second
+    cross-fade, so the render and the wave display place it alike, always at least
+    `min_gap` seconds after the first. */
+struct VornFadeConverter
+{
+    VornFadeConverter (std::shared_ptr<PluginParam> fade_1_center, std::shared_ptr<PluginParam> fade_2_center, float gap);
+
+    /** (fade 1 centre + fade 2 centre) + min_gap, in seconds, in float. Any thread. */
+    float get_fade_2_absolute_center() const noexcept;
+
+    /** The rule on plain values. */
+    static float absolute_center (float fade_1_center, float fade_2_center, float gap) noexcept;
+
+    std::shared_ptr<PluginParam> fade_1_center_param;
+    std::shared_ptr<PluginParam> fade_2_center_param;
+    float min_gap = 0.0001f;
+};
+
+/** The kick's synthesiser. On the audio side its base does all note handling for the
+    kick voices. On the message thread it keeps the rendered kick up to date: every
+    change of a rendered parameter, curve, layer or the sample rate only raises
+    `needs_update`; a 50 ms timer renders when it is raised and no render runs, and
+    publishes the new kick through `rendered_kick` (the release pool frees old kicks
+    on the message thread). The voices read the kick at note-on; the editor polls
+    `published_render_count` and reads the kick, the pitch texts and the fade converter. */
+class VornSynth : public Synth,
+                  public juce::Timer,
+                  public Receiver
+{
+public:
+    static constexpr int render_interval_ms = 50;
+    static constexpr float fade_min_gap = 0.0001f;
+    /** Phase scaling of the layers: TRANSIENT x 0.002 s, BODY and TAIL x 0.02 s. */
+    static constexpr float phase_scale[KickRender::num_layers] = { 0.002f, 0.02f, 0.02f };
+
+    /** Renders the silent kick once and starts the timer. Message thread. */
+    VornSynth (PluginProcessor* processor, VornModel* model);
+    ~VornSynth() override;
+
+    /** Renders and publishes when a render is due and none runs. Message thread. */
+    void check_and_update_if_needed();
+
+    /** Any thread: only raises the flag (the value is not used). */
+    void set_needs_update (float value01);
+    void set_needs_update();
+
+    /** The rate of the next render; the thread that prepares playback. */
+    void on_sample_rate_changed (double rate) override;
+    void on_stop_all_sound() override {}
+    void on_voice_added (Voice* voice) override;
+
+    void timerCallback() override;
+
+    /** The newest kick for the message thread (waits for the hand-over's spin flag). */
+    std::shared_ptr<RenderedKick> get_newest_kick() const { return rendered_kick.get_next(); }
+
+    const juce::String& get_pitch_note_text() const noexcept { return renderer.pitch_note_text; }
+    const juce::String& get_pitch_hz_text() const noexcept { return renderer.pitch_hz_text; }
+
+    PluginProcessor* const processor;
+    VornModel* const model;
+    KickRender renderer;
+    RealTimePtr<RenderedKick> rendered_kick;
+    Signal<int> on_kick_rendered;
+    int published_render_count = -1;
+
+    std::shared_ptr<PluginParam> fade_1_center_param;
+    std::shared_ptr<PluginParam> fade_1_length_param;
+    std::shared_ptr<PluginParam> fade_2_center_param;
+    std::shared_ptr<PluginParam> fade_2_length_param;
+    std::shared_ptr<PluginParam> fade_out_center_param;
+    std::shared_ptr<PluginParam> fade_out_length_param;
+    std::shared_ptr<VornFadeConverter> fade_converter;
+    std::shared_ptr<PluginParam> master_gain_param;
+    std::shared_ptr<PluginParam> curve_amount_params[KickRender::num_curves];
+    std::shared_ptr<PluginParam> punch_protect_on_param;
+    std::shared_ptr<PluginParam> clip_on_param;
+    std::shared_ptr<PluginParam> wave_gain_params[KickRender::num_layers];
+    std::shared_ptr<PluginParam> wave_phase_params[KickRender::num_layers];
+    std::shared_ptr<PluginParam> wave_offset_params[KickRender::num_layers];
+    std::shared_ptr<PluginParam> wave_pitch_params[KickRender::num_layers];
+    std::shared_ptr<PluginParam> wave_mute_params[KickRender::num_layers];
+    std::shared_ptr<PluginParam> wave_solo_params[KickRender::num_layers];
+    std::shared_ptr<PluginParam> velocity_on_param;
+
+    std::array<std::shared_ptr<VornCurve>, KickRender::num_curves> curves;
+    std::atomic<bool> needs_update { true };
+
+    /** The voices as kick voices, in the order added; for the choke. */
+    juce::Array<VornVoice*> kick_voices;
+
+private:
+    void _fill_render_inputs (double rate);
+
+    // Written by the thread that prepares playback, taken by the next render, so the
+    // rate kept with a kick is the one it was rendered at.
+    std::atomic<double> _rate_for_next_render { -1.0 };
+};
+} // namespace ormo

@@ -1,0 +1,188 @@
+#include "kick/KickModelFixture.h"
+
+namespace ormo::test
+{
+namespace
+{
+struct VoiceTest : KickModel
+{
+    float gain = 0.0f;
+
+    void SetUp() override
+    {
+        prepare (44100.0);
+        set_ranged ("master_gain", 1.0f);
+        gain = ranged ("master_gain");
+    }
+
+    /** Notes on channel 1 at the given positions, one note number each. */
+    static juce::MidiBuffer notes_at (std::initializer_list<int> positions)
+    {
+        juce::MidiBuffer midi;
+        int note = 60;
+        for (const int p : positions)
+            midi.addEvent (juce::MidiMessage::noteOn (1, note++, (juce::uint8) 127), p);
+        return midi;
+    }
+
+    /** The factor of a voice k samples into its fade: 1, 0.98, ... for 50 samples, then 0. */
+    static float fade (int k) { return k < 0 ? 1.0f : (k < 50 ? 1.0f - 0.02f * (float) k : 0.0f); }
+};
+
+TEST_F (VoiceTest, ANewNoteFadesTheOtherVoiceOutWithin50Samples)
+{
+    publish_kick (std::vector<float> (5000, 1.0f));
+    const auto out = play (200, notes_at ({ 0, 10 }));
+
+    for (int i = 0; i < 10; ++i)
+        EXPECT_EQ (out[(size_t) i], gain) << i;
+    for (int k = 0; k < 50; ++k)
+        EXPECT_NEAR (out[(size_t) (10 + k)], gain * (1.0f + fade (k)), 1e-5f) << "fade sample " << k;
+    // From the 51st sample of the fade only the new note sounds, at its own level.
+    for (int i = 60; i < 200; ++i)
+        EXPECT_EQ (out[(size_t) i], gain) << i;
+    EXPECT_EQ (num_sounding_voices(), 1);
+}
+
+TEST_F (VoiceTest, ANoteOnDuringAFadeDoesNotRestartIt)
+{
+    publish_kick (std::vector<float> (5000, 1.0f));
+    // The framework renders events less than 32 samples after the previous one early,
+    // so the third note comes 40 samples after the second.
+    const auto out = play (200, notes_at ({ 0, 10, 50 }));
+
+    // At 50 the first voice is 40 samples into its fade, the second starts its own.
+    for (int i = 50; i < 200; ++i)
+        EXPECT_NEAR (out[(size_t) i], gain * (fade (i - 10) + fade (i - 50) + 1.0f), 1e-5f) << i;
+    EXPECT_NEAR (out[50], 2.2f * gain, 1e-5f);
+    EXPECT_EQ (num_sounding_voices(), 1);
+}
+
+TEST_F (VoiceTest, AVoiceClearedWhileFadingStartsItsNextNoteAtFullLevel)
+{
+    publish_kick (std::vector<float> (5000, 1.0f));
+    play (20, notes_at ({ 0, 10 })); // the first voice is 10 samples into its fade
+    ASSERT_TRUE (synth.kick_voices[0]->is_choking());
+
+    processor->reset(); // clears every note, the fading one too
+    EXPECT_EQ (num_sounding_voices(), 0);
+    EXPECT_FALSE (synth.kick_voices[0]->is_choking());
+
+    const auto out = play (300, note_on (0, 64));
+    ASSERT_EQ (synth.kick_voices[0]->note_state.load(), Voice::note_sounding) << "the new note takes the first voice again";
+    for (int i = 0; i < 300; ++i)
+        EXPECT_EQ (out[(size_t) i], gain) << i;
+}
+
+TEST_F (VoiceTest, VelocityScalesTheLevelOnlyWhileTheSwitchIsOn)
+{
+    struct Case
+    {
+        bool switch_on;
+        int velocity;
+        float level;
+    };
+    const Case cases[] = {
+        { false, 64, 1.0f },
+        { false, 1, 1.0f },
+        { true, 64, 8192.0f / 16383.0f },
+        { true, 127, 1.0f },
+        { true, 1, 128.0f / 16383.0f },
+    };
+    publish_kick (std::vector<float> (1000, 1.0f));
+    for (const auto& c : cases)
+    {
+        set_ranged ("velocity_on", c.switch_on ? 1.0f : 0.0f);
+        processor->reset();
+        const auto out = play (64, note_on (0, 60, c.velocity));
+        EXPECT_FLOAT_EQ (out[0], gain * c.level) << "switch " << c.switch_on << ", velocity " << c.velocity;
+        EXPECT_FLOAT_EQ (out[63], gain * c.level);
+    }
+}
+
+TEST_F (VoiceTest, TheOutputGainRampsLinearlyOver10MillisecondsAndANewNoteStartsAtTheNewLevel)
+{
+    struct Case
+    {
+        double rate;
+        int steps;
+    };
+    for (const auto c : { Case { 44100.0, 440 }, Case { 48000.0, 479 } })
+    {
+        prepare (c.rate);
+        set_ranged ("master_gain", 1.0f);
+        const float from = ranged ("master_gain");
+        publish_kick (std::vector<float> (20000, 1.0f), c.rate);
+        processor->reset();
+        play (100, note_on (0));
+
+        set_ranged ("master_gain", 2.0f);
+        const float to = ranged ("master_gain");
+        const auto out = play (1024);
+
+        for (int i = 1; i < c.steps - 1; ++i)
+            EXPECT_GT (out[(size_t) i], out[(size_t) i - 1]) << c.rate << " Hz, sample " << i;
+        EXPECT_GT (out[0], from);
+        EXPECT_LT (out[(size_t) c.steps - 2], to) << c.rate << " Hz";
+        EXPECT_NEAR (out[(size_t) c.steps / 2], from + (to - from) * (float) (c.steps / 2 + 1) / (float) c.steps, 1e-4f);
+        for (int i = c.steps - 1; i < 1024; ++i)
+            ASSERT_EQ (out[(size_t) i], to) << c.rate << " Hz: the ramp lands on its target at step " << c.steps;
+
+        set_ranged ("master_gain", 1.0f);
+        processor->reset();
+        const auto next = play (8, note_on (0));
+        EXPECT_EQ (next[0], from) << "a new note starts at the present gain without a ramp";
+    }
+}
+
+TEST_F (VoiceTest, TheWholeKickPlaysButItsLastSampleAndANoteOffDoesNotShortenIt)
+{
+    std::vector<float> kick (1000, 1.0f);
+    kick.back() = 5.0f;
+    publish_kick (kick);
+
+    auto midi = note_on (0);
+    midi.addEvent (juce::MidiMessage::noteOff (1, 60), 100);
+    const auto out = play (1200, midi);
+
+    for (int i = 0; i < 999; ++i)
+        ASSERT_EQ (out[(size_t) i], gain) << i;
+    for (int i = 999; i < 1200; ++i)
+        ASSERT_EQ (out[(size_t) i], 0.0f) << "the last kick sample is never played: " << i;
+    EXPECT_EQ (num_sounding_voices(), 0);
+}
+
+TEST_F (VoiceTest, StoppingAllSoundEndsTheKickAtOnce)
+{
+    publish_kick (std::vector<float> (5000, 1.0f));
+    EXPECT_EQ (play (100, note_on (0))[99], gain);
+
+    processor->reset();
+    EXPECT_EQ (num_sounding_voices(), 0);
+    for (const float x : play (512))
+        ASSERT_EQ (x, 0.0f);
+}
+
+TEST_F (VoiceTest, ASoundingNoteKeepsItsKickWhileANewOneIsPublished)
+{
+    publish_kick (std::vector<float> (5000, 1.0f));
+    play (100, note_on (0));
+
+    publish_kick (std::vector<float> (5000, -0.5f));
+    for (const float x : play (600))
+        ASSERT_EQ (x, gain);
+
+    processor->reset();
+    const auto out = play (100, note_on (0));
+    EXPECT_EQ (out[0], -0.5f * gain) << "the next note takes the newest kick";
+}
+
+TEST_F (VoiceTest, AVoiceWithoutSamplesIsSilentAndEndsAtOnce)
+{
+    publish_kick ({});
+    for (const float x : play (300, note_on (0)))
+        ASSERT_EQ (x, 0.0f);
+    EXPECT_EQ (num_sounding_voices(), 0);
+}
+} // namespace
+} // namespace ormo::test
