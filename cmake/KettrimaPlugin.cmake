@@ -3,11 +3,13 @@
 # and the tools all link that one library, so the modules compile once.
 
 set(KETTRIMA_COMPANY_URL "https://www.quilmora.com")
+set(KETTRIMA_COMPANY_EMAIL "info@quilmora.com")
 
 juce_add_plugin(Kettrima
     PRODUCT_NAME "Kettrima"
     COMPANY_NAME "TARVO"
     COMPANY_WEBSITE "${KETTRIMA_COMPANY_URL}"
+    COMPANY_EMAIL "${KETTRIMA_COMPANY_EMAIL}"
     VERSION 1.3
     PLUGIN_MANUFACTURER_CODE Nolk
     PLUGIN_CODE Wemp
@@ -62,8 +64,3 @@ target_include_directories(kettrima_headers INTERFACE
 target_compile_definitions(kettrima_headers INTERFACE
     $<TARGET_PROPERTY:Kettrima,COMPILE_DEFINITIONS>)
 target_link_libraries(kettrima_headers INTERFACE Kettrima)
-
-if(NOT EXISTS ${CMAKE_SOURCE_DIR}/src/kick/VornProcessor.cpp)
-    # The VST3 wrapper links once the plug-in's creation function exists.
-    set_target_properties(Kettrima_VST3 PROPERTIES EXCLUDE_FROM_ALL TRUE)
-endif()
