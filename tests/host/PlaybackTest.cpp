@@ -1,0 +1,105 @@
+// Notes played through the loaded plug-in: the start-up kick of a fresh install, the
+// length of a note against the length of its render at several rates, host block
+// sizes and the framework's bypass.
+
+#include "HostedPlugin.h"
+#include "StateBlock.h"
+
+#include <gtest/gtest.h>
+
+namespace ormo::test
+{
+namespace
+{
+class Playback : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE (plugin.loaded()) << plugin.error;
+        plugin.prepare (44100.0);
+    }
+
+    static bool sounds (const juce::AudioBuffer<float>& out) { return last_non_zero (out, 0) >= 0; }
+
+    HostedPlugin plugin { HostedPlugin::built_bundle() };
+};
+} // namespace
+
+TEST_F (Playback, FirstNoteOfAFreshInstallSoundsTheStartUpKick)
+{
+    const auto note = plugin.play_note_until ((int) (2.0 * plugin.rate), sounds);
+
+    ASSERT_TRUE (sounds (note));
+    EXPECT_TRUE (channels_identical (note));
+
+    // A kick, not a click: it outlasts the first sub-block (a start-up patch without a
+    // main envelope would end every note there) and the note-off at 1000 samples.
+    EXPECT_GT (last_non_zero (note, 0), (int) (0.1 * plugin.rate));
+    const auto peak = note.getMagnitude (0, 0, note.getNumSamples());
+    EXPECT_GT (peak, 0.01f);
+    EXPECT_LE (peak, 1.0f);
+}
+
+TEST_F (Playback, NoteLastsAsLongAsItsRenderAtEveryRateTheHostChooses)
+{
+    ASSERT_TRUE (plugin.edit_state (give_audible_end));
+
+    for (double rate : { 44100.0, 96000.0, 48000.0 })
+    {
+        SCOPED_TRACE (rate);
+        plugin.prepare (rate);
+
+        // The last sample of the render is not played.
+        const int played = longest_kick_samples (rate) - 1;
+        const int tolerance = (int) (rate / 1000.0); // the tail passes zero now and then
+        const auto note = plugin.play_note_until (played + (int) (0.5 * rate), [&] (const auto& out) {
+            const int last = last_non_zero (out, 0);
+            return last <= played - 1 && last >= played - 1 - tolerance;
+        });
+
+        const int last = last_non_zero (note, 0);
+        EXPECT_LE (last, played - 1);
+        EXPECT_GE (last, played - 1 - tolerance);
+        EXPECT_TRUE (channels_identical (note));
+    }
+}
+
+TEST_F (Playback, EveryHostBlockSizeGivesTheSameKick)
+{
+    const int length = (int) (0.7 * plugin.rate);
+    const auto reference = plugin.play_note_until (length, sounds);
+    ASSERT_TRUE (sounds (reference));
+
+    for (int block_size : { 1, 7, 64, 1000, 4096 })
+    {
+        SCOPED_TRACE (block_size);
+        const auto note = plugin.play_note (length, block_size);
+        int first_difference = -1;
+        for (int ch = 0; ch < 2 && first_difference < 0; ++ch)
+            for (int i = 0; i < length; ++i)
+                if (note.getSample (ch, i) != reference.getSample (ch, i))
+                {
+                    first_difference = i;
+                    break;
+                }
+        EXPECT_EQ (first_difference, -1);
+    }
+}
+
+TEST_F (Playback, FrameworksBypassSilencesTheKick)
+{
+    auto* bypass = plugin.instance->getBypassParameter();
+    ASSERT_NE (bypass, nullptr);
+    const int length = (int) (0.5 * plugin.rate);
+    ASSERT_TRUE (sounds (plugin.play_note_until (length, sounds)));
+
+    bypass->setValue (1.0f);
+    const auto bypassed = plugin.play_note (length);
+    EXPECT_EQ (bypassed.getMagnitude (0, 0, length), 0.0f);
+    EXPECT_EQ (bypassed.getMagnitude (1, 0, length), 0.0f);
+
+    bypass->setValue (0.0f);
+    EXPECT_TRUE (sounds (plugin.play_note (length)));
+}
+} // namespace ormo::test
