@@ -27,6 +27,13 @@
 #include <cstdio>
 #include <cstdlib>
 
+// One-shot framework timers (the unsaved flag settling after a load) still pending when
+// the tool ends are never run and never freed.
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:juce::Timer::callAfterDelay\n";
+}
+
 namespace
 {
 using namespace ormo;

@@ -8,18 +8,18 @@ namespace
 {
 constexpr double two_pi = juce::MathConstants<double>::twoPi;
 
-juce::AudioBuffer<float> make (double seconds)
+/** `seconds` of the sample function (time in seconds to value), normalised to peak 1. */
+template <typename Fn>
+juce::AudioBuffer<float> synthesise (double seconds, Fn&& sample)
 {
     juce::AudioBuffer<float> buffer (1, (int) std::lround (seconds * FactorySamples::rate));
-    buffer.clear();
-    return buffer;
-}
+    auto* out = buffer.getWritePointer (0);
+    for (int i = 0; i < buffer.getNumSamples(); ++i)
+        out[i] = (float) sample (i / FactorySamples::rate);
 
-void normalise (juce::AudioBuffer<float>& buffer)
-{
-    const auto peak = buffer.getMagnitude (0, 0, buffer.getNumSamples());
-    if (peak > 0.0f)
+    if (const auto peak = buffer.getMagnitude (0, 0, buffer.getNumSamples()); peak > 0.0f)
         buffer.applyGain (1.0f / peak);
+    return buffer;
 }
 
 /** A sine whose frequency glides exponentially from `from` to `to` with time constant
@@ -47,55 +47,37 @@ double fade_in (double t, double attack)
 
 juce::AudioBuffer<float> FactorySamples::transient()
 {
-    auto buffer = make (0.03);
-    auto* out = buffer.getWritePointer (0);
     juce::Random noise (0x7e4a11);
     Glide chirp { 4200.0, 900.0, 0.004 };
     double low_passed = 0.0;
+    constexpr double length = 0.03;
 
-    for (int i = 0; i < buffer.getNumSamples(); ++i)
-    {
-        const auto t = i / rate;
+    return synthesise (length, [&] (double t) {
         // Noise through a one-pole low-pass: a dull tick rather than hiss.
         low_passed += 0.35 * ((noise.nextDouble() * 2.0 - 1.0) - low_passed);
         const auto click = 0.8 * chirp.next (t) * std::exp (-t / 0.0035) + low_passed * std::exp (-t / 0.002);
-        out[i] = (float) (click * fade_in (t, 0.0002) * fade_in (0.03 - t, 0.003));
-    }
-
-    normalise (buffer);
-    return buffer;
+        return click * fade_in (t, 0.0002) * fade_in (length - t, 0.003);
+    });
 }
 
 juce::AudioBuffer<float> FactorySamples::body()
 {
-    auto buffer = make (0.5);
-    auto* out = buffer.getWritePointer (0);
     Glide sweep { 160.0, 52.0, 0.035 };
+    constexpr double length = 0.5;
 
-    for (int i = 0; i < buffer.getNumSamples(); ++i)
-    {
-        const auto t = i / rate;
+    return synthesise (length, [&] (double t) {
         const auto tone = std::tanh (1.8 * sweep.next (t)) / std::tanh (1.8);
-        out[i] = (float) (tone * std::exp (-t / 0.16) * fade_in (t, 0.0005) * fade_in (0.5 - t, 0.02));
-    }
-
-    normalise (buffer);
-    return buffer;
+        return tone * std::exp (-t / 0.16) * fade_in (t, 0.0005) * fade_in (length - t, 0.02);
+    });
 }
 
 juce::AudioBuffer<float> FactorySamples::tail()
 {
-    auto buffer = make (1.5);
-    auto* out = buffer.getWritePointer (0);
     Glide sink { 48.0, 44.0, 0.4 };
+    constexpr double length = 1.5;
 
-    for (int i = 0; i < buffer.getNumSamples(); ++i)
-    {
-        const auto t = i / rate;
-        out[i] = (float) (sink.next (t) * std::exp (-t / 0.45) * fade_in (t, 0.004) * fade_in (1.5 - t, 0.05));
-    }
-
-    normalise (buffer);
-    return buffer;
+    return synthesise (length, [&] (double t) {
+        return sink.next (t) * std::exp (-t / 0.45) * fade_in (t, 0.004) * fade_in (length - t, 0.05);
+    });
 }
 } // namespace ormo::factory

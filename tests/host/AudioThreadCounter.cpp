@@ -3,7 +3,6 @@
 #include <atomic>
 #include <cstdlib>
 #include <ctime>
-#include <new>
 
 #include <dlfcn.h>
 #include <pthread.h>
@@ -160,69 +159,7 @@ extern "C"
     }
 }
 
-namespace
-{
-inline void* raw_alloc (std::size_t size) noexcept { return __libc_malloc (size == 0 ? 1 : size); }
-inline void raw_free (void* p) noexcept { __libc_free (p); }
-} // namespace
-#else
-namespace
-{
-inline void* raw_alloc (std::size_t size) noexcept { return std::malloc (size == 0 ? 1 : size); }
-inline void raw_free (void* p) noexcept { std::free (p); }
-} // namespace
 #endif
-
-namespace
-{
-void* counted_new (std::size_t size)
-{
-    count_allocation();
-    if (void* p = raw_alloc (size))
-        return p;
-    throw std::bad_alloc();
-}
-
-void* counted_new_aligned (std::size_t size, std::align_val_t alignment)
-{
-    count_allocation();
-    const auto align = (std::size_t) alignment < sizeof (void*) ? sizeof (void*) : (std::size_t) alignment;
-    void* p = nullptr;
-    if (posix_memalign (&p, align, size == 0 ? 1 : size) != 0)
-        throw std::bad_alloc();
-    return p;
-}
-
-void counted_delete (void* p) noexcept
-{
-    count_deallocation (p);
-    raw_free (p);
-}
-} // namespace
-
-// clang-format off
-void* operator new (std::size_t size)                                                   { return counted_new (size); }
-void* operator new[] (std::size_t size)                                                 { return counted_new (size); }
-void* operator new (std::size_t size, const std::nothrow_t&) noexcept                   { try { return counted_new (size); } catch (...) { return nullptr; } }
-void* operator new[] (std::size_t size, const std::nothrow_t&) noexcept                 { try { return counted_new (size); } catch (...) { return nullptr; } }
-void* operator new (std::size_t size, std::align_val_t a)                               { return counted_new_aligned (size, a); }
-void* operator new[] (std::size_t size, std::align_val_t a)                             { return counted_new_aligned (size, a); }
-void* operator new (std::size_t size, std::align_val_t a, const std::nothrow_t&) noexcept   { try { return counted_new_aligned (size, a); } catch (...) { return nullptr; } }
-void* operator new[] (std::size_t size, std::align_val_t a, const std::nothrow_t&) noexcept { try { return counted_new_aligned (size, a); } catch (...) { return nullptr; } }
-
-void operator delete (void* p) noexcept                                                 { counted_delete (p); }
-void operator delete[] (void* p) noexcept                                               { counted_delete (p); }
-void operator delete (void* p, std::size_t) noexcept                                    { counted_delete (p); }
-void operator delete[] (void* p, std::size_t) noexcept                                  { counted_delete (p); }
-void operator delete (void* p, const std::nothrow_t&) noexcept                          { counted_delete (p); }
-void operator delete[] (void* p, const std::nothrow_t&) noexcept                        { counted_delete (p); }
-void operator delete (void* p, std::align_val_t) noexcept                               { counted_delete (p); }
-void operator delete[] (void* p, std::align_val_t) noexcept                             { counted_delete (p); }
-void operator delete (void* p, std::size_t, std::align_val_t) noexcept                  { counted_delete (p); }
-void operator delete[] (void* p, std::size_t, std::align_val_t) noexcept                { counted_delete (p); }
-void operator delete (void* p, std::align_val_t, const std::nothrow_t&) noexcept        { counted_delete (p); }
-void operator delete[] (void* p, std::align_val_t, const std::nothrow_t&) noexcept      { counted_delete (p); }
-// clang-format on
 
 namespace ormo::test
 {
@@ -246,7 +183,7 @@ int AudioThreadCounter::get_deallocations() const { return counts.deallocations;
 int AudioThreadCounter::get_waits() const { return counts.waits; }
 int AudioThreadCounter::get_uncontended_locks() const { return counts.uncontended_locks; }
 
-bool AudioThreadCounter::sees_malloc_and_waits()
+bool AudioThreadCounter::counts_in_this_build()
 {
     return KETTRIMA_HOST_HOOKS != 0;
 }

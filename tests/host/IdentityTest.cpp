@@ -150,22 +150,27 @@ TEST_F (LoadedIdentity, InstrumentWithOneStereoOutputAndOneMidiInput)
 
     EXPECT_EQ (component->getBusCount (Vst::kAudio, Vst::kInput), 0);
     EXPECT_EQ (component->getBusCount (Vst::kEvent, Vst::kOutput), 0);
-    ASSERT_EQ (component->getBusCount (Vst::kAudio, Vst::kOutput), 1);
-    ASSERT_EQ (component->getBusCount (Vst::kEvent, Vst::kInput), 1);
 
-    Vst::BusInfo output {};
-    ASSERT_EQ (component->getBusInfo (Vst::kAudio, Vst::kOutput, 0, output), kResultTrue);
-    EXPECT_EQ (from_string128 (output.name), "Output");
-    EXPECT_EQ (output.channelCount, 2);
-    EXPECT_EQ (output.busType, Vst::kMain);
-    EXPECT_NE (output.flags & Vst::BusInfo::kDefaultActive, 0u);
+    struct ExpectedBus
+    {
+        Vst::MediaTypes type;
+        Vst::BusDirections direction;
+        const char* name;
+        int channels;
+    };
+    const ExpectedBus buses[] = { { Vst::kAudio, Vst::kOutput, "Output", 2 }, { Vst::kEvent, Vst::kInput, "MIDI Input", 16 } };
 
-    Vst::BusInfo midi {};
-    ASSERT_EQ (component->getBusInfo (Vst::kEvent, Vst::kInput, 0, midi), kResultTrue);
-    EXPECT_EQ (from_string128 (midi.name), "MIDI Input");
-    EXPECT_EQ (midi.channelCount, 16);
-    EXPECT_EQ (midi.busType, Vst::kMain);
-    EXPECT_NE (midi.flags & Vst::BusInfo::kDefaultActive, 0u);
+    for (const auto& expected : buses)
+    {
+        SCOPED_TRACE (expected.name);
+        ASSERT_EQ (component->getBusCount (expected.type, expected.direction), 1);
+        Vst::BusInfo bus {};
+        ASSERT_EQ (component->getBusInfo (expected.type, expected.direction, 0, bus), kResultTrue);
+        EXPECT_EQ (from_string128 (bus.name), expected.name);
+        EXPECT_EQ (bus.channelCount, expected.channels);
+        EXPECT_EQ (bus.busType, Vst::kMain);
+        EXPECT_NE (bus.flags & Vst::BusInfo::kDefaultActive, 0u);
+    }
 
     FUnknownPtr<Vst::IAudioProcessor> processor (component);
     ASSERT_TRUE (processor != nullptr);

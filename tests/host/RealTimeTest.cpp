@@ -16,6 +16,9 @@ namespace ormo::test
 {
 TEST (RealTime, CounterSeesWhatThePluginDoesOnTheCallingThread)
 {
+    if (! AudioThreadCounter::counts_in_this_build())
+        GTEST_SKIP() << "a sanitizer's allocator takes the place of the counting functions";
+
     HostedPlugin plugin (HostedPlugin::built_bundle());
     ASSERT_TRUE (plugin.loaded()) << plugin.error;
     auto* component = plugin.component();
@@ -30,10 +33,7 @@ TEST (RealTime, CounterSeesWhatThePluginDoesOnTheCallingThread)
     counter.stop();
 
     EXPECT_GT (counter.get_allocations(), 0);
-    if (AudioThreadCounter::sees_malloc_and_waits())
-    {
-        EXPECT_GT (counter.get_uncontended_locks(), 0);
-    }
+    EXPECT_GT (counter.get_uncontended_locks(), 0);
 }
 
 TEST (RealTime, ProcessNeitherAllocatesNorWaitsAfterWarmUp)
