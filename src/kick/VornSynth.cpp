@@ -54,18 +54,16 @@ VornSynth::VornSynth (PluginProcessor* owner, VornModel* kick_model)
         curve_amount_params[i] = get (curve_amount_ids[i]);
     punch_protect_on_param = get ("punch_protect_on");
     clip_on_param = get ("clip_on");
-    for (int i = 0; i < KickRender::num_layers; ++i)
-        wave_gain_params[i] = get ("wave_" + juce::String (i + 1) + "_gain");
-    for (int i = 0; i < KickRender::num_layers; ++i)
-        wave_phase_params[i] = get ("wave_" + juce::String (i + 1) + "_phase");
-    for (int i = 0; i < KickRender::num_layers; ++i)
-        wave_offset_params[i] = get ("wave_" + juce::String (i + 1) + "_offset");
-    for (int i = 0; i < KickRender::num_layers; ++i)
-        wave_pitch_params[i] = get ("wave_" + juce::String (i + 1) + "_pitch");
-    for (int i = 0; i < KickRender::num_layers; ++i)
-        wave_mute_params[i] = get ("wave_" + juce::String (i + 1) + "_mute");
-    for (int i = 0; i < KickRender::num_layers; ++i)
-        wave_solo_params[i] = get ("wave_" + juce::String (i + 1) + "_solo");
+    auto get_per_layer = [&get] (std::shared_ptr<PluginParam> (&out)[KickRender::num_layers], const char* name) {
+        for (int i = 0; i < KickRender::num_layers; ++i)
+            out[i] = get ("wave_" + juce::String (i + 1) + "_" + name);
+    };
+    get_per_layer (wave_gain_params, "gain");
+    get_per_layer (wave_phase_params, "phase");
+    get_per_layer (wave_offset_params, "offset");
+    get_per_layer (wave_pitch_params, "pitch");
+    get_per_layer (wave_mute_params, "mute");
+    get_per_layer (wave_solo_params, "solo");
     velocity_on_param = get ("velocity_on");
 
     curves = { model->gain_curve, model->sat_curve, model->pitch_curve, model->cutoff_curve, model->reso_curve, model->dirt_curve };
