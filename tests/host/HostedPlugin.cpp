@@ -3,9 +3,6 @@
 #include "StateBlock.h"
 #include "support/TestEnvironment.h"
 
-#define JUCE_VST3HEADERS_INCLUDE_HEADERS_ONLY 1
-#include <juce_audio_processors/format_types/juce_VST3Headers.h>
-
 #include <cstdlib>
 
 namespace ormo::test

@@ -5,11 +5,6 @@
 #include <functional>
 #include <memory>
 
-namespace Steinberg::Vst
-{
-class IComponent;
-}
-
 namespace ormo::test
 {
 /** One instance of the built plug-in, loaded from its bundle through the VST3
