@@ -1,5 +1,6 @@
 #include "kick/VornProcessor.h"
 
+#include "foundation/MessageThreadJob.h"
 #include "kick/VornModel.h"
 
 namespace ormo
@@ -31,9 +32,14 @@ VornProcessor::VornProcessor()
 
 VornProcessor::~VornProcessor()
 {
-    if (model != nullptr)
-        model->on_tear_down();
-    model.reset();
+    // The model's trees, timers and listeners belong to the message thread; a host
+    // may delete the instance on any thread.
+    run_on_message_thread_and_wait ([this] {
+        stopTimer();
+        if (model != nullptr)
+            model->on_tear_down();
+        model.reset();
+    }, message_thread_wait_ms);
 }
 
 juce::AudioProcessorEditor* VornProcessor::create_plugin_ui()
@@ -54,7 +60,18 @@ bool VornProcessor::supportsMPE() const
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
 {
-    auto* processor = new ormo::VornProcessor();
-    processor->model = std::make_shared<ormo::VornModel> (*processor);
+    // Hosts create instances on their own threads while the framework's message thread
+    // already runs its timers (the parameter flush among them); the instance is built
+    // on the message thread so that nothing there meets a half-built model.
+    // The framework passes the wrapper type to the processor through a thread-local value.
+    const auto wrapper_type = juce::PluginHostType::jucePlugInClientCurrentWrapperType;
+    ormo::VornProcessor* processor = nullptr;
+    ormo::run_on_message_thread_and_wait ([&processor, wrapper_type] {
+        juce::AudioProcessor::setTypeOfNextNewPlugin (wrapper_type);
+        auto made = std::make_unique<ormo::VornProcessor>();
+        juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined);
+        made->model = std::make_shared<ormo::VornModel> (*made);
+        processor = made.release();
+    }, ormo::VornProcessor::message_thread_wait_ms);
     return processor;
 }

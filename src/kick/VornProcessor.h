@@ -35,5 +35,8 @@ public:
     static constexpr int max_sub_block_samples = 256;
     static constexpr int min_undo_transactions = 500;
     static constexpr int voice_count = 15;
+
+    /** How long creation and deletion wait for the message thread before doing the work where they are. */
+    static constexpr int message_thread_wait_ms = 10000;
 };
 } // namespace ormo
