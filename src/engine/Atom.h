@@ -20,8 +20,10 @@ public:
         return *this;
     }
 
-    T get() const noexcept { return _value.load(); }
-    void set (T v) noexcept { _value.store (v); }
+    // One writer, readers that only need to see a whole, published value: acquire and
+    // release are enough, and a store then costs no full fence on the audio thread.
+    T get() const noexcept { return _value.load (std::memory_order_acquire); }
+    void set (T v) noexcept { _value.store (v, std::memory_order_release); }
 
     /** Adds and returns the former value (integral types only). */
     T fetch_add (T delta) noexcept { return _value.fetch_add (delta); }

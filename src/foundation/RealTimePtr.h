@@ -4,6 +4,7 @@
 
 #include <juce_core/juce_core.h>
 
+#include <atomic>
 #include <memory>
 
 namespace ormo
@@ -40,6 +41,7 @@ public:
             ReleasePool::add_to_global (p);
         _next = p;
         _current = p;
+        _next_raw.store (p.get(), std::memory_order_release);
     }
 
     /** Publishes a new object. Message thread only, one writer. */
@@ -49,19 +51,24 @@ public:
         if (p != nullptr)
             ReleasePool::add_to_global (p);
         _next = p;
+        _next_raw.store (p.get(), std::memory_order_release);
     }
 
     /** Audio thread: one try of the flag, never waits, allocates nothing and frees
         nothing (the pool holds every object the former current pointed to). */
     Ptr get_current() noexcept
     {
-        if (_flag.tryEnter())
-        {
-            if (_next.get() != _current.get())
-                _current = _next;
-            _flag.exit();
-        }
+        _adopt_newest();
         return _current;
+    }
+
+    /** Audio thread: as get_current, without a shared copy. The object stays valid until
+        the next get_current or get_current_raw, since only this thread changes current.
+        Nothing is locked, counted or freed when nothing new was published. */
+    T* get_current_raw() noexcept
+    {
+        _adopt_newest();
+        return _current.get();
     }
 
     /** The newest published object. Message thread; waits for the flag. */
@@ -74,8 +81,22 @@ public:
 private:
     friend struct RealTimePtrTestAccess;
 
+    void _adopt_newest() noexcept
+    {
+        // The flag is tried only when something newer was published.
+        if (_next_raw.load (std::memory_order_acquire) == _current.get())
+            return;
+        if (_flag.tryEnter())
+        {
+            if (_next.get() != _current.get())
+                _current = _next;
+            _flag.exit();
+        }
+    }
+
     Ptr _current;
     Ptr _next;
     mutable juce::SpinLock _flag;
+    std::atomic<T*> _next_raw { nullptr };
 };
 } // namespace ormo

@@ -68,6 +68,14 @@ void VornVoice::render_next_subblock (StereoBuffer& output, int n) noexcept
 
     for (int i = 0; i < n; ++i)
     {
+        if (choke <= 0.0f && ! isActive())
+        {
+            // Silent for the rest of the sub-block: only the gain ramp moves on.
+            for (; i < n && gain_ramp.is_ramping(); ++i)
+                gain_ramp.next();
+            break;
+        }
+
         float x = 0.0f;
         if (isActive())
         {

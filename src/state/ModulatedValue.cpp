@@ -49,13 +49,14 @@ void ModulatedValue::AT_update_voice_offset (Voice* voice, int voice_id) noexcep
 {
     if (! juce::isPositiveAndBelow (voice_id, voice_offsets.size()))
         return;
-    const auto computer = offset_computer.get_current();
+    const auto* computer = offset_computer.get_current_raw();
     voice_offsets.getReference (voice_id).set (computer->get_value (voice));
 }
 
 void ModulatedValue::AT_update_aggregate_offsets() noexcept
 {
-    agg_offset.set (offset_computer.get_current()->get_agg_value());
-    anticipated_offset.set (offset_computer.get_current()->get_anticipated_value());
+    const auto* computer = offset_computer.get_current_raw();
+    agg_offset.set (computer->get_agg_value());
+    anticipated_offset.set (computer->get_anticipated_value());
 }
 } // namespace ormo

@@ -148,7 +148,7 @@ void ParamRegistry::AT_force_update_all_modulated_params (Voice* voice, int voic
 {
     if (! juce::isPositiveAndBelow (voice_id, num_voices))
         return;
-    const auto map = params.get_current();
+    const auto* map = params.get_current_raw();
     for (const auto& entry : *map)
         if (entry.second != nullptr)
             entry.second->modulated_value.AT_update_voice_offset (voice, voice_id);
@@ -156,7 +156,7 @@ void ParamRegistry::AT_force_update_all_modulated_params (Voice* voice, int voic
 
 void ParamRegistry::AT_update_all_aggregate_offsets() noexcept
 {
-    const auto map = params.get_current();
+    const auto* map = params.get_current_raw();
     for (const auto& entry : *map)
         if (entry.second != nullptr)
             entry.second->modulated_value.AT_update_aggregate_offsets();
