@@ -166,6 +166,29 @@ TEST_F (HandOver, ReadThatFindsNothingNewChangesNoReferenceCount)
     EXPECT_EQ (first.use_count(), held);
 }
 
+TEST_F (HandOver, RawReadAdoptsTheNewestLikeACopyAndTakesNothing)
+{
+    auto first = probe (0);
+    ptr.set_current_and_next (first);
+    const auto held = first.use_count();
+    EXPECT_EQ (ptr.get_current_raw()->id, 0);
+    EXPECT_EQ (first.use_count(), held);
+
+    ptr.set_next (probe (1));
+    ptr.set_next (probe (2));
+    EXPECT_EQ (ptr.get_current_raw()->id, 2);
+    EXPECT_EQ (ptr.get_current()->id, 2);
+
+    // Something new, but the flag is held elsewhere: the raw read keeps what it has.
+    ptr.set_next (probe (3));
+    auto& flag = RealTimePtrTestAccess::flag (ptr);
+    flag.enter();
+    const auto while_held = std::async (std::launch::async, [this] { return ptr.get_current_raw()->id; }).get();
+    flag.exit();
+    EXPECT_EQ (while_held, 2);
+    EXPECT_EQ (ptr.get_current_raw()->id, 3);
+}
+
 TEST (ReleasePool, WithoutAnyHolderAddCreatesAndDestroysThePool)
 {
     Destructions destructions;
