@@ -183,9 +183,11 @@ int main (int argc, char** argv)
 
     // The model starts from the start-up patch of the data folder it sees. A scratch
     // folder keeps an older installed patch (and the tool's log) out of the way.
-    const auto scratch = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("kettrima-factory", {});
-    if (! scratch.createDirectory())
-        return fail ("cannot create " + scratch.getFullPathName());
+    // mkdtemp: several tools may run at once (parallel tests), each needs its own folder.
+    auto pattern = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("kettrima-factory-XXXXXX").getFullPathName().toStdString();
+    if (mkdtemp (pattern.data()) == nullptr)
+        return fail ("cannot create a scratch folder in " + juce::File::getSpecialLocation (juce::File::tempDirectory).getFullPathName());
+    const juce::File scratch { juce::String (pattern.c_str()) };
     use_data_home (scratch.getChildFile ("data"), scratch.getChildFile ("state"));
 
     int result = 0;

@@ -15,6 +15,8 @@ Synth::Synth (Model& model)
 {
     setPressureTrackingMode (juce::MPEInstrument::allNotesOnChannel);
     setTimbreTrackingMode (juce::MPEInstrument::allNotesOnChannel);
+    // MIDI events take effect on their own sample, however close together they come.
+    setMinimumRenderingSubdivisionSize (1, true);
     last_pressure.insertMultiple (0, 0, num_channel_entries);
     last_timbre.insertMultiple (0, 64, num_channel_entries);
 }

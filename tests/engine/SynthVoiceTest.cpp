@@ -268,3 +268,20 @@ TEST_F (SynthVoiceTest, MonoFallBackPicksTheNearestHeldPitch)
 }
 } // namespace
 } // namespace ormo
+
+namespace ormo
+{
+TEST_F (SynthVoiceTest, NotesStartOnTheirOwnSampleHoweverCloseTogether)
+{
+    model.add_main_envelope();
+    juce::MidiBuffer midi;
+    midi.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100), 0);
+    midi.addEvent (juce::MidiMessage::noteOn (1, 61, (juce::uint8) 100), 10);
+    const auto out = test::run_block (processor, 256, midi);
+
+    // Each test voice adds 1.0 per rendered sample: one voice before sample 10, two from it.
+    EXPECT_FLOAT_EQ (out.getSample (0, 9), 1.0f);
+    EXPECT_FLOAT_EQ (out.getSample (0, 10), 2.0f);
+    EXPECT_EQ (model.voices[1]->rendered, 246);
+}
+} // namespace ormo
