@@ -2,7 +2,7 @@
 // nothing allocated or freed, nothing waited for, while the plug-in re-renders its
 // kick on its own message thread.
 
-#include "AudioThreadCounter.h"
+#include "support/AllocationCounter.h"
 #include "HostedPlugin.h"
 
 #include "support/TestEnvironment.h"
@@ -16,7 +16,7 @@ namespace ormo::test
 {
 TEST (RealTime, CounterSeesWhatThePluginDoesOnTheCallingThread)
 {
-    if (! AudioThreadCounter::counts_in_this_build())
+    if (! AllocationCounter::sees_malloc_and_locks())
         GTEST_SKIP() << "a sanitizer's allocator takes the place of the counting functions";
 
     HostedPlugin plugin (HostedPlugin::built_bundle());
@@ -28,12 +28,12 @@ TEST (RealTime, CounterSeesWhatThePluginDoesOnTheCallingThread)
     char junk[64] = "not a state";
     Steinberg::MemoryStream stream (junk, (Steinberg::TSize) sizeof (junk));
 
-    AudioThreadCounter counter;
+    AllocationCounter counter;
     component->setState (&stream);
     counter.stop();
 
     EXPECT_GT (counter.get_allocations(), 0);
-    EXPECT_GT (counter.get_uncontended_locks(), 0);
+    EXPECT_GT (counter.get_mutex_locks(), 0);
 }
 
 TEST (RealTime, ProcessNeitherAllocatesNorWaitsAfterWarmUp)
@@ -79,7 +79,7 @@ TEST (RealTime, ProcessNeitherAllocatesNorWaitsAfterWarmUp)
             pitch->setValue (value);
 
             {
-                AudioThreadCounter counter;
+                AllocationCounter counter;
                 plugin.process (buffer, midi);
                 counter.stop();
                 if (counting)

@@ -4,8 +4,12 @@
 #include <cstdlib>
 #include <new>
 
+#include <ctime>
+
 #include <dlfcn.h>
 #include <pthread.h>
+#include <sched.h>
+#include <unistd.h>
 
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
     #define KETTRIMA_COUNT_MALLOC 0
@@ -27,6 +31,7 @@ struct Counts
     int allocations;
     int deallocations;
     int mutex_locks;
+    int waits;
 };
 
 __attribute__ ((tls_model ("initial-exec"))) thread_local Counts counts;
@@ -41,6 +46,25 @@ inline void count_deallocation (void* p) noexcept
 {
     if (p != nullptr && counts.armed)
         ++counts.deallocations;
+}
+
+inline void count_wait() noexcept
+{
+    if (counts.armed)
+        ++counts.waits;
+}
+
+/** The next definition of a function after this executable's, looked up once. */
+template <typename Fn>
+Fn next_definition (std::atomic<Fn>& cache, const char* name) noexcept
+{
+    auto fn = cache.load (std::memory_order_acquire);
+    if (fn == nullptr)
+    {
+        fn = reinterpret_cast<Fn> (dlsym (RTLD_NEXT, name));
+        cache.store (fn, std::memory_order_release);
+    }
+    return fn;
 }
 } // namespace
 
@@ -76,19 +100,61 @@ extern "C"
         __libc_free (p);
     }
 
+    // A lock counts; one that finds the mutex taken counts as a wait too.
     int pthread_mutex_lock (pthread_mutex_t* mutex) noexcept
     {
         using Fn = int (*) (pthread_mutex_t*);
-        static std::atomic<Fn> real { nullptr };
-        auto fn = real.load (std::memory_order_acquire);
-        if (fn == nullptr)
-        {
-            fn = reinterpret_cast<Fn> (dlsym (RTLD_NEXT, "pthread_mutex_lock"));
-            real.store (fn, std::memory_order_release);
-        }
+        static std::atomic<Fn> lock_fn { nullptr };
+        static std::atomic<Fn> try_fn { nullptr };
+        const auto lock = next_definition (lock_fn, "pthread_mutex_lock");
         if (counts.armed)
+        {
             ++counts.mutex_locks;
-        return fn (mutex);
+            if (next_definition (try_fn, "pthread_mutex_trylock") (mutex) == 0)
+                return 0;
+            ++counts.waits;
+        }
+        return lock (mutex);
+    }
+
+    int pthread_cond_wait (pthread_cond_t* cond, pthread_mutex_t* mutex) noexcept
+    {
+        using Fn = int (*) (pthread_cond_t*, pthread_mutex_t*);
+        static std::atomic<Fn> fn { nullptr };
+        count_wait();
+        return next_definition (fn, "pthread_cond_wait") (cond, mutex);
+    }
+
+    int pthread_cond_timedwait (pthread_cond_t* cond, pthread_mutex_t* mutex, const struct timespec* until) noexcept
+    {
+        using Fn = int (*) (pthread_cond_t*, pthread_mutex_t*, const struct timespec*);
+        static std::atomic<Fn> fn { nullptr };
+        count_wait();
+        return next_definition (fn, "pthread_cond_timedwait") (cond, mutex, until);
+    }
+
+    int sched_yield() noexcept
+    {
+        using Fn = int (*)();
+        static std::atomic<Fn> fn { nullptr };
+        count_wait();
+        return next_definition (fn, "sched_yield")();
+    }
+
+    int nanosleep (const struct timespec* duration, struct timespec* remaining)
+    {
+        using Fn = int (*) (const struct timespec*, struct timespec*);
+        static std::atomic<Fn> fn { nullptr };
+        count_wait();
+        return next_definition (fn, "nanosleep") (duration, remaining);
+    }
+
+    int usleep (useconds_t microseconds)
+    {
+        using Fn = int (*) (useconds_t);
+        static std::atomic<Fn> fn { nullptr };
+        count_wait();
+        return next_definition (fn, "usleep") (microseconds);
     }
 }
 
@@ -160,7 +226,7 @@ namespace ormo::test
 {
 AllocationCounter::AllocationCounter()
 {
-    counts = Counts { true, 0, 0, 0 };
+    counts = Counts { true, 0, 0, 0, 0 };
 }
 
 AllocationCounter::~AllocationCounter()
@@ -186,6 +252,11 @@ int AllocationCounter::get_deallocations() const
 int AllocationCounter::get_mutex_locks() const
 {
     return counts.mutex_locks;
+}
+
+int AllocationCounter::get_waits() const
+{
+    return counts.waits;
 }
 
 bool AllocationCounter::sees_malloc_and_locks()
