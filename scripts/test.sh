@@ -7,10 +7,11 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 
 build="${KETTRIMA_BUILD_DIR:-$root/build/test}"
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKETTRIMA_TESTS=ON ${KETTRIMA_CMAKE_ARGS:-}
-cmake --build "$build" -j"$(nproc)"
+jobs="${KETTRIMA_JOBS:-$(nproc)}"
+cmake --build "$build" -j"$jobs"
 
 # Editor tests paint real components; give them a display when none is there.
-run=(ctest --test-dir "$build" --output-on-failure -j"$(nproc)" "$@")
+run=(ctest --test-dir "$build" --output-on-failure -j"$jobs" "$@")
 if [ -z "${DISPLAY:-}" ] && command -v xvfb-run >/dev/null; then
   xvfb-run -a -s "-screen 0 1920x1080x24" "${run[@]}"
 else
