@@ -1,4 +1,5 @@
 #include "support/TestEnvironment.h"
+#include "support/XServerAtoms.h"
 
 #include <gtest/gtest.h>
 #include <juce_events/juce_events.h>
@@ -11,6 +12,9 @@ int main (int argc, char** argv)
     ormo::test::TestEnvironment environment;
 
     ::testing::InitGoogleTest (&argc, argv);
+
+    // Before the framework opens its display: a bare X server lacks atoms it needs.
+    ormo::test::keep_window_manager_atoms();
 
     int result = 0;
     {

@@ -1,0 +1,25 @@
+#include "support/XServerAtoms.h"
+
+// Xlib only here: its macros clash with the framework's names.
+#include <X11/Xlib.h>
+
+#include <cstdlib>
+#include <initializer_list>
+
+namespace ormo::test
+{
+void keep_window_manager_atoms()
+{
+    const char* display_name = std::getenv ("DISPLAY");
+    if (display_name == nullptr || *display_name == 0)
+        return;
+
+    static Display* display = XOpenDisplay (nullptr);
+    if (display == nullptr)
+        return;
+
+    for (const char* name : { "WM_PROTOCOLS", "WM_STATE", "WM_DELETE_WINDOW", "WM_TAKE_FOCUS" })
+        XInternAtom (display, name, False);
+    XSync (display, False);
+}
+} // namespace ormo::test
