@@ -1,0 +1,152 @@
+#include "UiTestHelpers.h"
+#include "foundation/TheLog.h"
+#include "support/LogReader.h"
+#include "ui/H_Layout.h"
+#include "ui/UiKit.h"
+#include "ui/V_Layout.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+using namespace ormo;
+using test::TestElement;
+
+namespace
+{
+/** An element that writes its name into a list when it is deleted. */
+struct Tracked : public TestElement
+{
+    Tracked (const juce::String& n, std::vector<juce::String>& g) : label (n), gone (g) {}
+    ~Tracked() override { gone.push_back (label); }
+
+    juce::String label;
+    std::vector<juce::String>& gone;
+};
+
+class Kit : public ::testing::Test
+{
+protected:
+    juce::SharedResourcePointer<TheLog> log;
+    std::vector<juce::String> gone;
+};
+} // namespace
+
+TEST_F (Kit, FirstRegistrationWinsAndTheIdBecomesTheName)
+{
+    UiKit kit ("plugin_ui");
+    TestElement a, b;
+    kit.add_initial_component ("slot", &a, false);
+    kit.add_initial_component ("slot", &b, false);
+
+    EXPECT_EQ (kit.get_as<juce::Component> ("slot"), &a);
+    EXPECT_EQ (a.getName(), "slot");
+    EXPECT_EQ (a._id, "slot");
+    EXPECT_EQ (b.getName(), "slot");
+    EXPECT_EQ (b._id, "");
+    EXPECT_EQ (kit._initial_ids, juce::StringArray ({ "slot", "slot" }));
+    EXPECT_EQ (kit._components.size(), 1);
+
+    // Ids are used exactly as given.
+    TestElement c;
+    kit.add_initial_component (" Slot", &c, false);
+    EXPECT_EQ (kit.get_as<juce::Component> (" Slot"), &c);
+    EXPECT_EQ (kit._components.size(), 2);
+}
+
+TEST_F (Kit, AnOwnedInitialComponentUnderATakenIdIsDeleted)
+{
+    {
+        UiKit kit ("plugin_ui");
+        auto* first = new Tracked ("first", gone);
+        kit.add_initial_component ("ogl_master", first, true);
+        kit.add_initial_component ("ogl_master", new Tracked ("second", gone), true);
+        EXPECT_EQ (gone, (std::vector<juce::String> { "second" }));
+        EXPECT_EQ (kit.get_as<juce::Component> ("ogl_master"), first);
+
+        // The same component offered again is neither deleted nor owned twice.
+        kit.add_initial_component ("ogl_master", first, true);
+        kit.add_initial_component ("other_id", first, true);
+        EXPECT_EQ (gone.size(), 1u);
+        EXPECT_EQ (kit._owned_components.size(), 1u);
+    }
+    EXPECT_EQ (gone, (std::vector<juce::String> { "second", "first" }));
+}
+
+TEST_F (Kit, DynamicDuplicatesOfInitialOrNamedIdsAreDeletedAtOnce)
+{
+    UiKit kit ("plugin_ui");
+    Tracked initial ("initial", gone);
+    kit.add_initial_component ("wave_display", &initial, false);
+
+    kit._add_dynamic_layout ("wave_display", new Tracked ("dynamic duplicate", gone), true);
+    EXPECT_EQ (gone, (std::vector<juce::String> { "dynamic duplicate" }));
+    EXPECT_EQ (kit.get_as<juce::Component> ("wave_display"), &initial);
+
+    auto* named = new Tracked ("named", gone);
+    kit._add_dynamic_layout ("tempo", named, true);
+    kit._add_dynamic_layout ("tempo", new Tracked ("named duplicate", gone), false);
+    EXPECT_EQ (gone.back(), "named duplicate");
+    EXPECT_EQ (kit.get_as<Layoutable> ("tempo"), named);
+    EXPECT_EQ (kit._named_ids, juce::StringArray ({ "wave_display", "tempo" }));
+
+    // Anonymous components of one parse: the first holds the id, both are kept.
+    auto* anonymous_1 = new Tracked ("anonymous 1", gone);
+    auto* anonymous_2 = new Tracked ("anonymous 2", gone);
+    kit._add_dynamic_layout ("row", anonymous_1, false);
+    kit._add_dynamic_layout ("row", anonymous_2, false);
+    EXPECT_EQ (kit.get_as<juce::Component> ("row"), anonymous_1);
+    EXPECT_EQ (anonymous_2->getName(), "row");
+    EXPECT_EQ (kit._anonymous_components.size(), 2u);
+    EXPECT_EQ (kit._owned_components.size(), 1u);
+    EXPECT_EQ (gone.size(), 2u);
+}
+
+TEST_F (Kit, FailedLookupsLogOneStaticLineAndGiveNull)
+{
+    UiKit kit ("plugin_ui");
+    V_Layout column (nullptr);
+    kit.add_initial_component ("rows", &column, false);
+
+    const auto count = [] (const juce::String& id) { return test::count_in_log ("(-) ERROR: uikit " + id + " failed"); };
+    const auto empty_before = count ("");
+    const auto rows_before = count ("rows");
+    const auto unknown_before = count ("unknown");
+
+    EXPECT_EQ (kit.get_as<juce::Component> (""), nullptr);
+    EXPECT_EQ (count (""), empty_before + 1); // "uikit  failed", two blanks
+    EXPECT_EQ (kit.get_as<V_Layout> ("unknown"), nullptr);
+    EXPECT_EQ (count ("unknown"), unknown_before + 1);
+
+    EXPECT_EQ (kit.get_as<H_Layout> ("rows"), nullptr);
+    EXPECT_EQ (count ("rows"), rows_before + 1);
+    EXPECT_EQ (kit.get_as<V_Layout> ("rows"), &column);
+    EXPECT_EQ (kit.get_as<Layoutable> ("rows"), &column);
+    EXPECT_EQ (kit.get_as<juce::Component> ("rows"), &column);
+    EXPECT_EQ (count ("rows"), rows_before + 1);
+
+    EXPECT_EQ (kit._get_as_component ("nothing"), nullptr);
+    EXPECT_EQ (count ("nothing"), 0);
+}
+
+TEST_F (Kit, DestructionTellsFirstThenDeletesWhatItOwns)
+{
+    Tracked editor ("editor", gone);
+    std::vector<juce::String> alive_at_dtor;
+    struct Listener : public Receiver
+    {
+    } listener;
+    {
+        UiKit kit ("plugin_ui");
+        kit.add_initial_component ("plugin_ui", &editor, false);
+        kit.add_initial_component ("ogl_master", new Tracked ("owned", gone), true);
+        kit._add_dynamic_layout ("", new Tracked ("anonymous", gone), false);
+        kit._add_dynamic_layout ("title", new Tracked ("named", gone), true);
+        kit._on_dtor.connect (&listener, [&] { alive_at_dtor = { juce::String (gone.size()), kit._name }; });
+        EXPECT_EQ (listener.num_links(), 1);
+    }
+    EXPECT_EQ (alive_at_dtor, (std::vector<juce::String> { "0", "plugin_ui" }));
+    EXPECT_EQ (gone, (std::vector<juce::String> { "anonymous", "owned", "named" }));
+    EXPECT_EQ (listener.num_links(), 0);
+    EXPECT_EQ (editor.getName(), "plugin_ui");
+}
