@@ -28,10 +28,10 @@ void ArcLayout::resized()
     const auto w = getWidth();
     const auto h = getHeight();
 
+    const auto width_weight = [] (const SizeHints& hints) { return hints.W; };
     float total = 0.0f;
     for (auto* child : getChildren())
-        if (auto* element = dynamic_cast<Layoutable*> (child))
-            total += element->_size_hints.W;
+        total += weight_of_child (child, width_weight);
     if (total == 0.0f)
         return;
 
@@ -41,10 +41,9 @@ void ArcLayout::resized()
 
     float before = 0.0f;
     split_by_weights (
-        getChildren(), w, [] (const SizeHints& hints) { return hints.W; },
+        getChildren(), w, width_weight,
         [&] (juce::Component* child, int, int, int share) {
-            auto* element = dynamic_cast<Layoutable*> (child);
-            const auto weight = element != nullptr ? element->_size_hints.W : 1.0f;
+            const auto weight = weight_of_child (child, width_weight);
             const auto cw = (int) ((float) share * _scale);
             const auto ch = (int) (_scale * (float) h);
             const auto angle = 6.28318548f * (_phi1 + (_phi2 - _phi1) * (before + weight * 0.5f) / total);

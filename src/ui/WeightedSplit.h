@@ -11,14 +11,19 @@ namespace ormo
     no Layoutable counts with weight 1.
 
     place (child, child_index, start, size) is called for each placed child. */
+/** A child's weight as the split counts it. */
+template <typename WeightOf>
+float weight_of_child (juce::Component* child, WeightOf weight_of)
+{
+    auto* element = dynamic_cast<Layoutable*> (child);
+    jassert (element != nullptr);
+    return element != nullptr ? weight_of (element->_size_hints) : 1.0f;
+}
+
 template <typename WeightOf, typename Place>
 void split_by_weights (const juce::Array<juce::Component*>& children, int extent, WeightOf weight_of, Place place)
 {
-    const auto weight = [&] (juce::Component* child) {
-        auto* element = dynamic_cast<Layoutable*> (child);
-        jassert (element != nullptr);
-        return element != nullptr ? weight_of (element->_size_hints) : 1.0f;
-    };
+    const auto weight = [&] (juce::Component* child) { return weight_of_child (child, weight_of); };
 
     float total = 0.0f;
     for (auto* child : children)
