@@ -2,7 +2,9 @@
 # modules and every product source; the VST3 wrapper, the tests, the benchmark
 # and the tools all link that one library, so the modules compile once.
 
+# The maker's and the publisher's web pages, opened by the editor's logos.
 set(KETTRIMA_COMPANY_URL "https://www.quilmora.com")
+set(KETTRIMA_PUBLISHER_URL "https://www.tarvo-audio.com")
 set(KETTRIMA_COMPANY_EMAIL "info@quilmora.com")
 
 juce_add_plugin(Kettrima
@@ -43,7 +45,8 @@ target_compile_definitions(Kettrima
         JUCE_MODAL_LOOPS_PERMITTED=1
         JUCE_STRICT_REFCOUNTEDPOINTER=1
         JUCE_SILENCE_XCODE_15_LINKER_WARNING=1
-        KETTRIMA_COMPANY_URL="${KETTRIMA_COMPANY_URL}")
+        KETTRIMA_COMPANY_URL="${KETTRIMA_COMPANY_URL}"
+        KETTRIMA_PUBLISHER_URL="${KETTRIMA_PUBLISHER_URL}")
 
 target_link_libraries(Kettrima
     PRIVATE

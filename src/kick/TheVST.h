@@ -2,8 +2,8 @@
 
 #include <juce_core/juce_core.h>
 
-#ifndef KETTRIMA_COMPANY_URL
- #error "KETTRIMA_COMPANY_URL must come from the build"
+#if ! defined (KETTRIMA_COMPANY_URL) || ! defined (KETTRIMA_PUBLISHER_URL)
+ #error "KETTRIMA_COMPANY_URL and KETTRIMA_PUBLISHER_URL must come from the build"
 #endif
 
 namespace ormo
@@ -24,7 +24,9 @@ public:
     static inline const juce::String _log_file_name { "Kettrima_logfile.txt" };
     static inline const juce::String _logfile_subfolder { "Quilmora" };
     static inline const juce::String _pack_identifier { "_KettrimaPack" };
+    /** The maker's and the publisher's web pages (https), fixed by the build; no setting changes them. */
     static inline const juce::String _company_url { KETTRIMA_COMPANY_URL };
+    static inline const juce::String _publisher_url { KETTRIMA_PUBLISHER_URL };
     static inline const juce::String _company_name { "Quilmora" };
 
     /** Common data folder / "Application Support" / maker / product. Not created. */

@@ -28,7 +28,7 @@ class PluginParam;
 
     Built on the thread that creates the instance; the start-up patch is applied on
     the message thread (waited for when built elsewhere). The editor reads the public
-    members and writes only `auto_play_on`. */
+    members and writes only `auto_play_on` and `last_patch_dir`. */
 class VornModel : public juce::Timer,
                   public Model
 {
@@ -85,6 +85,9 @@ public:
     juce::MidiBuffer pending_midi_spare;
     std::atomic<double> host_sample_rate { -1.0 };
     juce::File user_patch_dir;
+    /** The folder of the patch last chosen in the editor: empty at start, written only
+        by the editor, never stored. Message thread. */
+    juce::File last_patch_dir;
     std::array<std::shared_ptr<PluginParam>, 3> wave_mutes;
     std::array<std::shared_ptr<PluginParam>, 3> wave_solos;
 

@@ -35,6 +35,10 @@ public:
     virtual void end_gesture() = 0;
     virtual void set_value_01_as_part_of_gesture (float value01) = 0;
 
+    /** The range: start, end, interval, skew, symmetric skew and any custom conversions.
+        Widgets read it for their own conversions; any thread, no allocation or lock. */
+    virtual const juce::NormalisableRange<float>& _get_range() const noexcept = 0;
+
     /** Ranged value of a position: clamped to 0..1, converted, snapped to the range. */
     float convert_from_01 (float value01) const noexcept;
 
@@ -56,9 +60,6 @@ public:
     juce::String type_id;
     /** The key of the parameter in the registry. */
     juce::String registry_key;
-
-protected:
-    virtual const juce::NormalisableRange<float>& _get_range() const noexcept = 0;
 
 private:
     static constexpr float _no_cached_value = -6666666.0f;

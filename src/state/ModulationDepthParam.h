@@ -32,8 +32,6 @@ public:
     juce::ValueTree tree;
     CachedValue cached_value;
     const juce::NormalisableRange<float> range { -1.0f, 1.0f, 0.0f, 1.0f, false };
-
-protected:
     const juce::NormalisableRange<float>& _get_range() const noexcept override { return range; }
 };
 } // namespace ormo

@@ -34,8 +34,6 @@ public:
     CachedValue cached_value;
     const juce::NormalisableRange<float> range;
     const float default_value_01;
-
-protected:
     const juce::NormalisableRange<float>& _get_range() const noexcept override { return range; }
 };
 } // namespace ormo

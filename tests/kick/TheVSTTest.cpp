@@ -39,10 +39,23 @@ TEST (TheVST, StaticTexts)
         { TheVST::_logfile_subfolder, "Quilmora" },
         { TheVST::_pack_identifier, "_KettrimaPack" },
         { TheVST::_company_url, "https://www.quilmora.com" },
+        { TheVST::_publisher_url, "https://www.tarvo-audio.com" },
         { TheVST::_company_name, "Quilmora" },
     };
     for (const auto& [actual, expected] : texts)
         EXPECT_EQ (actual, juce::String (expected));
+}
+
+TEST (TheVST, WebPagesAreTwoDistinctSecureAddresses)
+{
+    for (const auto& address : { TheVST::_company_url, TheVST::_publisher_url })
+    {
+        const juce::URL url (address);
+        EXPECT_TRUE (url.isWellFormed()) << address;
+        EXPECT_EQ (url.getScheme(), "https") << address;
+        EXPECT_TRUE (url.getDomain().contains (".")) << address;
+    }
+    EXPECT_NE (juce::URL (TheVST::_company_url).getDomain(), juce::URL (TheVST::_publisher_url).getDomain());
 }
 
 TEST_F (TheVSTFolders, PathsSitBelowTheDataLocation)

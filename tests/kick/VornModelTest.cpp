@@ -322,3 +322,32 @@ TEST_F (KickModel, RenderingAllocatesNothingWithTheAutomaticTriggerAndHostNotes)
 }
 } // namespace
 } // namespace ormo::test
+
+namespace ormo::test
+{
+namespace
+{
+TEST_F (KickModel, TheEditorsPatchFolderStartsEmptyAndNeverTravelsWithTheState)
+{
+    EXPECT_EQ (model.last_patch_dir, juce::File());
+
+    const auto folder = make_temp_folder ("chosen_patch_folder_7f3a");
+    model.last_patch_dir = folder;
+    juce::MemoryBlock block;
+    processor->getStateInformation (block);
+    const auto patch = folder.getChildFile ("Saved" + TheVST::_preset_suffix);
+    ASSERT_TRUE (model.the_state->save_state_as_file (patch, true, true));
+
+    juce::MemoryBlock saved;
+    ASSERT_TRUE (patch.loadFileAsData (saved));
+    for (const auto* stored : { &block, &saved })
+        EXPECT_EQ (std::string (static_cast<const char*> (stored->getData()), stored->getSize()).find ("7f3a"), std::string::npos)
+            << "the folder is never stored";
+
+    // Loading a state or a patch leaves it as the editor set it.
+    load (block);
+    ASSERT_TRUE (model.the_state->set_plugin_state_from_file (patch, true, true, {}));
+    EXPECT_EQ (model.last_patch_dir, folder);
+}
+} // namespace
+} // namespace ormo::test
