@@ -22,8 +22,10 @@ Model::Model (PluginProcessor& owner)
 {
     const int instance = get_instance_number();
 
+    // No undo manager for the framework's tree: its timer flush would record values
+    // late, into whatever transaction is open then. Edits record their own entries.
     apvts = std::make_shared<juce::AudioProcessorValueTreeState> (processor,
-                                                                   undo_manager,
+                                                                   nullptr,
                                                                    juce::Identifier (TheVST::_preset_format_identifier),
                                                                    ParamDescription::create_param_layout (this));
     mod_src_registry = std::make_shared<ModSrcRegistry> (instance);
@@ -31,7 +33,7 @@ Model::Model (PluginProcessor& owner)
     state_lock = std::make_shared<LockWithCounter>();
 
     param_registry = std::make_shared<ParamRegistry> (instance, undo_manager, num_voices);
-    param_registry->register_host_parameters (*apvts);
+    param_registry->register_host_parameters (*apvts, state_lock);
 
     the_state = std::make_shared<TheState> (instance, state_lock, apvts.get(), undo_manager, param_registry, processor.user_messages,
                                             processor.open_editors);

@@ -29,8 +29,9 @@ juce::AudioProcessorParameter& base_of (juce::AudioParameterFloat& p) noexcept
 }
 } // namespace
 
-HostParameter::HostParameter (juce::AudioParameterFloat& param, const ParamDescription& row)
-    : host_param (&param)
+HostParameter::HostParameter (juce::AudioParameterFloat& param, const ParamDescription& row,
+                              std::shared_ptr<ParamEntryWriter> entries)
+    : host_param (&param), _entries (std::move (entries))
 {
     remember_message_thread();
     host_param->addListener (this);
@@ -47,6 +48,7 @@ void HostParameter::detach()
     if (_listening)
         host_param->removeListener (this);
     _listening = false;
+    _entries = nullptr;
 }
 
 float HostParameter::get_ranged_value() const noexcept
@@ -75,8 +77,17 @@ void HostParameter::set_value_01_wo_um (float value01)
 
 void HostParameter::set_value_01_as_part_of_gesture (float value01)
 {
-    // The same calls; the difference lies in the caller's open gesture and transaction.
+    // The undo history belongs to the message thread; elsewhere the flush copies the value.
+    const bool record = _entries != nullptr && juce::MessageManager::existsAndIsCurrentThread();
+    const auto& id = host_param->getParameterID();
+
+    // A host change the flush has not copied yet goes in first, without undo, so that
+    // undoing this edit returns to the value the parameter really had.
+    if (record)
+        _entries->sync (id);
     set_value_01_wo_um (value01);
+    if (record)
+        _entries->record (id);
 }
 
 void HostParameter::begin_gesture()

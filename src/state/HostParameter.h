@@ -2,6 +2,7 @@
 
 #include "state/FloatValue.h"
 #include "state/ParamDescription.h"
+#include "state/ParamEntryWriter.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -19,12 +20,19 @@ namespace ormo
     the flagged change on the message thread with the parameter's newest value,
     so several changes between two polls give one emission.
 
+    A value set as part of an editor gesture on the message thread is written into
+    its PARAM entry through the undo manager before the setter returns, so it is
+    recorded in the transaction open at that moment. Every other change reaches the
+    entry through the framework's flush, which records nothing.
+
     The destructor does not touch the host parameter, which may already be gone. */
 class HostParameter : public FloatValue,
                       public juce::AudioProcessorParameter::Listener
 {
 public:
-    HostParameter (juce::AudioParameterFloat& host_param, const ParamDescription& row);
+    /** Without an entry writer, gestures record nothing (the flush still copies the value). */
+    HostParameter (juce::AudioParameterFloat& host_param, const ParamDescription& row,
+                   std::shared_ptr<ParamEntryWriter> entries = nullptr);
     ~HostParameter() override;
 
     float get_ranged_value() const noexcept override;
@@ -34,6 +42,8 @@ public:
     void set_value_01_wo_um (float value01) override;
     void begin_gesture() override;
     void end_gesture() override;
+    /** As set_value_01_wo_um; on the message thread the new value is also recorded
+        in the open undo transaction before this returns. */
     void set_value_01_as_part_of_gesture (float value01) override;
 
     /** Any thread; on the audio thread it only raises the flag (no allocation, lock or emission). */
@@ -44,13 +54,13 @@ public:
         call, with the parameter's current position. Returns whether it emitted. */
     bool deliver_pending_change();
 
-    /** Stops listening to the host parameter; only while the host parameter still exists. */
+    /** Stops listening to the host parameter and drops the entry writer; only while
+        the host parameter still exists. */
     void detach();
 
-    juce::AudioParameterFloat* const host_param;
-
-protected:
     const juce::NormalisableRange<float>& _get_range() const noexcept override;
+
+    juce::AudioParameterFloat* const host_param;
 
 private:
     void _emit_value_changed (float value01);
@@ -58,6 +68,7 @@ private:
 
     std::atomic<bool> _change_pending { false };
     bool _listening = true;
+    std::shared_ptr<ParamEntryWriter> _entries;
 };
 
 /** Delivers, on a message-thread timer, the changes that host parameters took

@@ -38,8 +38,9 @@ void ParamRegistry::_publish_with (const juce::String& key, std::shared_ptr<Plug
     params.set_next (copy);
 }
 
-void ParamRegistry::register_host_parameters (juce::AudioProcessorValueTreeState& apvts)
+void ParamRegistry::register_host_parameters (juce::AudioProcessorValueTreeState& apvts, std::shared_ptr<LockWithCounter> state_lock)
 {
+    auto entries = std::make_shared<ParamEntryWriter> (apvts, undo_manager, std::move (state_lock));
     for (juce::HashMap<juce::String, ParamDescription>::Iterator it (ParamDescription::get_all_param_descriptions()); it.next();)
     {
         if (! it.getValue().is_host_param)
@@ -50,16 +51,17 @@ void ParamRegistry::register_host_parameters (juce::AudioProcessorValueTreeState
             log_error ("ParamRegistry: no float host parameter for the row " + it.getKey() + ", not registered");
             continue;
         }
-        register_host_parameter (*host_param);
+        _register_host_parameter (*host_param, entries);
     }
 }
 
-std::shared_ptr<PluginParam> ParamRegistry::register_host_parameter (juce::AudioParameterFloat& host_param)
+std::shared_ptr<PluginParam> ParamRegistry::_register_host_parameter (juce::AudioParameterFloat& host_param,
+                                                                      std::shared_ptr<ParamEntryWriter> entries)
 {
     const auto& table = ParamDescription::get_all_param_descriptions();
     const auto row = table[host_param.getParameterID()];
 
-    auto value = std::make_shared<HostParameter> (host_param, row);
+    auto value = std::make_shared<HostParameter> (host_param, row, std::move (entries));
     _host_poller.add (value);
     _host_parameters.push_back (value);
 

@@ -60,11 +60,10 @@ public:
 
     /** Registers a HostParameter for every host row of the table, in the table's
         order, one published copy each. A row without a float host parameter in
-        the tree is logged and skipped. Message thread. */
-    void register_host_parameters (juce::AudioProcessorValueTreeState& apvts);
-
-    /** Registers one host parameter under its id (replacing an entry of that key). Message thread. */
-    std::shared_ptr<PluginParam> register_host_parameter (juce::AudioParameterFloat& host_param);
+        the tree is logged and skipped. Their editor gestures are recorded in the
+        tree's PARAM entries through the registry's undo manager, under the state
+        lock. Message thread. */
+    void register_host_parameters (juce::AudioProcessorValueTreeState& apvts, std::shared_ptr<LockWithCounter> state_lock);
 
     void state_change_child_added (juce::ValueTree& parent, juce::ValueTree& child) override;
     void state_change_child_removed (juce::ValueTree& parent, juce::ValueTree& child, int index) override;
@@ -111,6 +110,8 @@ public:
     juce::Array<int> voice_countdowns;
 
 private:
+    std::shared_ptr<PluginParam> _register_host_parameter (juce::AudioParameterFloat& host_param,
+                                                           std::shared_ptr<ParamEntryWriter> entries);
     void _register_dyn_param (juce::ValueTree& tree);
     void _unregister_dyn_param (juce::ValueTree& tree);
     void _publish_with (const juce::String& key, std::shared_ptr<PluginParam> param);

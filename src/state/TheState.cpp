@@ -1,6 +1,7 @@
 #include "state/TheState.h"
 
 #include "state/ID.h"
+#include "state/ParamEntryWriter.h"
 #include "state/VTHelpers.h"
 
 #include <mutex>
@@ -90,11 +91,19 @@ void TheState::set_has_unsaved_changes (bool unsaved)
     const LockWithCounter::ScopedLock guard (*state_lock);
     if (has_unsaved_changes() == unsaved)
         return;
-    // The undo history belongs to the message thread; a change marked from a
-    // host thread (a parameter flush inside the host's state request) goes without it.
+    parts_tree.setProperty (ID::UNSAVED_STATE, unsaved, _undo_manager_for_marking());
+}
+
+juce::UndoManager* TheState::_undo_manager_for_marking() const
+{
+    // The undo history belongs to the message thread; a change marked from a host
+    // thread goes without it. So does one marked while an undo or redo runs: the
+    // framework refuses to record then, and the flag would not be set at all.
     auto* mm = juce::MessageManager::getInstanceWithoutCreating();
     const bool on_message_thread = mm != nullptr && mm->isThisTheMessageThread();
-    parts_tree.setProperty (ID::UNSAVED_STATE, unsaved, on_message_thread ? undo_manager : nullptr);
+    if (! on_message_thread || undo_manager == nullptr || undo_manager->isPerformingUndoRedo())
+        return nullptr;
+    return undo_manager;
 }
 
 bool TheState::_is_dirty_marking_suppressed() const noexcept
@@ -164,13 +173,11 @@ void TheState::valueTreePropertyChanged (juce::ValueTree& tree, const juce::Iden
     {
         // Written by the framework's parameter flush while it holds its own
         // parameter-tree lock: taking the state lock here could deadlock against
-        // a host state request, which takes the state lock first.
+        // a host state request, which takes the state lock first. The mark joins
+        // the undo history only with an edit that is being recorded: a host change
+        // must not join the transaction an editor left open.
         if (! _is_dirty_marking_suppressed() && ! has_unsaved_changes())
-        {
-            auto* mm = juce::MessageManager::getInstanceWithoutCreating();
-            const bool on_message_thread = mm != nullptr && mm->isThisTheMessageThread();
-            parts_tree.setProperty (ID::UNSAVED_STATE, true, on_message_thread ? undo_manager : nullptr);
-        }
+            parts_tree.setProperty (ID::UNSAVED_STATE, true, ParamEntryWriter::is_recording() ? _undo_manager_for_marking() : nullptr);
     }
     else
     {

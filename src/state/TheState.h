@@ -25,7 +25,12 @@ class ParamRegistry;
     parameter flush writes PARAM values under its own lock and calls back into
     valueTreePropertyChanged; that path therefore marks the state unsaved
     without the state lock (the framework's lock already serialises it with
-    copyState, the only other reader on another thread). */
+    copyState, the only other reader on another thread).
+
+    The framework's tree has no undo manager: a PARAM value reaches the undo
+    history only when an editor gesture or a load records it (ParamEntryWriter),
+    and only then does its unsaved mark join the history, so that a host change
+    never joins an editor's transaction. */
 class TheState : public juce::ValueTree::Listener,
                  public Receiver,
                  public Logging
@@ -153,6 +158,7 @@ private:
     void _mark_unsaved();
     bool _is_dirty_marking_suppressed() const noexcept;
     bool _is_host_param_entry (const juce::ValueTree& tree) const;
+    juce::UndoManager* _undo_manager_for_marking() const;
 
     template <typename Fn>
     void _notify (const juce::ValueTree& tree, Fn&& fn)

@@ -1,6 +1,7 @@
 // Loading and saving the state: host state blocks and patch files.
 #include "foundation/SafeFileWriter.h"
 #include "state/ID.h"
+#include "state/ParamEntryWriter.h"
 #include "state/TheState.h"
 
 namespace ormo
@@ -248,6 +249,10 @@ void TheState::_apply_state (const juce::ValueTree& state, const juce::String& t
                     live.appendChild (child.createCopy(), undo_manager);
         }
 
+        // The entries first take any host change the framework has not copied yet,
+        // so that undoing the load returns to the values the parameters really had.
+        ParamEntryWriter::write_all (*apvts, nullptr);
+
         // Every host parameter back to its default, then the stored values.
         for (auto* p : apvts->processor.getParameters())
         {
@@ -283,7 +288,7 @@ void TheState::_apply_state (const juce::ValueTree& state, const juce::String& t
             }
         }
 
-        apvts->copyState(); // brings the PARAM entries up to date while the load still runs
+        ParamEntryWriter::write_all (*apvts, undo_manager); // the new values, in this load's transaction
 
         for (const auto& [id, value] : unmatched)
             _on_unmatched_param.emit (id, value);

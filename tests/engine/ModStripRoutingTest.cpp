@@ -43,7 +43,7 @@ struct StripAndRouting : ::testing::Test
 
     void SetUp() override
     {
-        params->register_host_parameters (f.apvts);
+        params->register_host_parameters (f.apvts, f.state_lock);
         sources->add<RouteSource>();
         routing = std::make_shared<ModulationRegistry> (f.state_lock, f.undo_manager.get(), params, provider);
         updater = std::make_unique<ModulationUpdater> (1, params, routing);

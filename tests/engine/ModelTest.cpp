@@ -52,7 +52,8 @@ TEST (ModelTest, BuildsTheHostTreeWithTheStateAsItsLastChild)
     const auto& model = *processor.model;
 
     EXPECT_EQ (model.apvts->state.getType().toString(), "Kettrima_Plugin");
-    EXPECT_EQ (model.apvts->undoManager, processor.undo_manager.get());
+    EXPECT_EQ (model.apvts->undoManager, nullptr) << "its flush must record nothing; edits record themselves";
+    EXPECT_EQ (model.the_state->undo_manager, processor.undo_manager.get());
     const auto last = model.apvts->state.getChild (model.apvts->state.getNumChildren() - 1);
     EXPECT_EQ (last, model.the_state->get_parts_tree());
     EXPECT_EQ (last.getNumChildren(), 0);

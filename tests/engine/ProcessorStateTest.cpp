@@ -1,6 +1,7 @@
 #include "EngineTestProcessor.h"
 
 #include "state/ID.h"
+#include "state/ParamRegistry.h"
 #include "support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -161,14 +162,20 @@ TEST_F (ProcessorStateTest, HammeringGetStateWhileTheMessageThreadFlushesEndsWit
         }
     });
 
-    // The message thread changes parameters and flushes them into the tree through the
-    // undo manager, as the framework's timer does, and takes the state lock meanwhile.
+    // The message thread changes parameters, as the host and as an editor's gesture
+    // (recorded in the tree through the undo manager under the state lock), and flushes
+    // them into the tree as the framework's timer does, also under the state lock.
+    auto level_value = model.param_registry->get_param ("st_level")->float_value;
     int step = 0;
     const bool finished = test::run_message_loop_until (
         [&] {
             const float v = (float) (step++ % 100) / 100.0f;
             set (gain, v);
-            set (level, 1.0f - v);
+            model.undo_manager->start_new_transaction (level_value->transaction_name);
+            level_value->begin_gesture();
+            level_value->set_value_01_as_part_of_gesture (1.0f - v);
+            level_value->end_gesture();
+            model.undo_manager->finish_transaction();
             {
                 const LockWithCounter::ScopedLock guard (*model.state_lock);
                 model.apvts->copyState();

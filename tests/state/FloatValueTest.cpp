@@ -127,8 +127,8 @@ TEST (HostParameter, GestureReachesTheHostAsBeginValueEndAndOneUndoRestoresIt)
     // One start and one end from the framework's callback, one each from the value itself.
     EXPECT_EQ (signals.gestures, (std::vector<bool> { true, true, false, false }));
 
-    // The framework copies the value into its tree on its timer; that copy is the undo step.
-    ASSERT_TRUE (test::run_message_loop_until ([&] { return f.undo_manager->canUndo(); }));
+    // Recorded while the gesture ran, in the transaction it opened.
+    ASSERT_TRUE (f.undo_manager->canUndo());
     EXPECT_EQ (f.undo_manager->getUndoDescription(), "change Auto Host");
     f.undo_manager->undo();
 

@@ -17,6 +17,7 @@ namespace ormo::test
 /** One instance's state objects around a bare processor: the host-parameter tree
     built from every host row of the table, the state lock, the undo manager and the state;
     optionally the parameter registry with every host parameter, listening to the state.
+    Like the model, the host-parameter tree has no undo manager of its own.
     The fixture keeps the release pool alive, as the processor does in the product. */
 struct StateFixture
 {
@@ -27,7 +28,7 @@ struct StateFixture
 
     explicit StateFixture (int instance = 1)
         : undo_manager (std::make_unique<OrmoUndoManager> (instance, 500)),
-          apvts (processor, undo_manager.get(), "Kettrima_Plugin", ParamDescription::create_param_layout (nullptr)),
+          apvts (processor, nullptr, "Kettrima_Plugin", ParamDescription::create_param_layout (nullptr)),
           state (std::make_unique<TheState> (instance, state_lock, &apvts, undo_manager.get(), nullptr, user_messages, open_editors))
     {
         state->set_max_state_bytes (64 * 1024 * 1024);
@@ -35,9 +36,9 @@ struct StateFixture
 
     StateFixture (int instance, WithRegistry options)
         : undo_manager (std::make_unique<OrmoUndoManager> (instance, 500)),
-          apvts (processor, undo_manager.get(), "Kettrima_Plugin", ParamDescription::create_param_layout (nullptr)),
+          apvts (processor, nullptr, "Kettrima_Plugin", ParamDescription::create_param_layout (nullptr)),
           param_registry (std::make_shared<ParamRegistry> (instance, undo_manager.get(), options.num_voices)),
-          state ((param_registry->register_host_parameters (apvts),
+          state ((param_registry->register_host_parameters (apvts, state_lock),
                   std::make_unique<TheState> (instance, state_lock, &apvts, undo_manager.get(), param_registry, user_messages, open_editors)))
     {
         state->set_max_state_bytes (64 * 1024 * 1024);
