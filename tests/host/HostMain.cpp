@@ -5,6 +5,7 @@
 #include "RenderCommand.h"
 
 #include "support/TestEnvironment.h"
+#include "support/XServerAtoms.h"
 
 #include <gtest/gtest.h>
 #include <juce_events/juce_events.h>
@@ -48,6 +49,10 @@ juce::String install_factory_content()
 
 int main (int argc, char** argv)
 {
+    // Before the framework opens its display: a bare X server lacks atoms that the
+    // first window needs (the plug-in's editor window as well as the host's own).
+    ormo::test::keep_window_manager_atoms();
+
     if (argc > 1 && juce::String (argv[1]) == "render")
     {
         juce::ScopedJuceInitialiser_GUI juce_init;
