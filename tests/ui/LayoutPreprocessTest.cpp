@@ -1,5 +1,5 @@
-#include "support/LogReader.h"
 #include "ui/LayoutReader.h"
+#include "ui/LayoutTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -35,19 +35,6 @@ std::vector<std::string> texts (const juce::Array<LayoutReader::Line>& lines)
 }
 
 using Strings = std::vector<std::string>;
-
-/** How often the reader's two-line error report for the quoted line text stands in
-    the log (each log line begins with its time stamp); the text must be unique. */
-int count_error_reports (int number, const juce::String& message, const juce::String& line_text)
-{
-    const auto log = juce::StringArray::fromLines (test::read_log_file());
-    int count = 0;
-    for (int i = 1; i < log.size(); ++i)
-        if (log[i].endsWith ("   '" + line_text + "'")
-            && log[i - 1].endsWith ("ERROR: while parsing dynamic layout <line " + juce::String (number) + " > " + message))
-            ++count;
-    return count;
-}
 } // namespace
 
 TEST (LayoutPreprocess, DropZoneLineBecomesDepthMarkerAndTokens)
@@ -267,7 +254,7 @@ TEST (LayoutPreprocess, IndentationNotAMultipleOfFourIsReportedAndRoundedDown)
         ASSERT_EQ (lines.size(), 2);
         EXPECT_EQ (lines[1].tokens[0], c.marker);
         EXPECT_EQ (lines[1].text, c.marker + juce::String (" ") + word);
-        EXPECT_EQ (count_error_reports (2, "invalid indentation", lines[1].text), c.reported ? 1 : 0);
+        EXPECT_EQ (test::count_error_reports (2, "invalid indentation", lines[1].text), c.reported ? 1 : 0);
         EXPECT_EQ (reader._current_line_number, c.reported ? 2 : 0);
         EXPECT_EQ (reader._current_line_text, c.reported ? lines[1].text : juce::String());
     }
@@ -299,6 +286,6 @@ TEST (LayoutPreprocess, ErrorMessageNamesTheCurrentLine)
     reader._current_line_number = 17;
     reader._current_line_text = "__ Label " + tag;
     reader._output_error_msg ("bad " + tag);
-    EXPECT_EQ (count_error_reports (17, "bad " + tag, "__ Label " + tag), 1);
+    EXPECT_EQ (test::count_error_reports (17, "bad " + tag, "__ Label " + tag), 1);
 }
 } // namespace ormo
