@@ -28,22 +28,29 @@ struct RecordingSyncable : juce::Component, Layoutable, Syncable
     std::vector<OrmoUndoManager*> undo_managers;
 };
 
-/** A registry of stand-alone host parameters with the given ids. */
+/** A registry of dynamic parameters registered under the given keys. */
 struct TestParams
 {
-    explicit TestParams (const juce::StringArray& ids)
+    explicit TestParams (const juce::StringArray& keys)
     {
-        for (const auto& id : ids)
-        {
-            params.push_back (std::make_unique<juce::AudioParameterFloat> (juce::ParameterID { id, 1 }, id, 0.0f, 1.0f, 0.0f));
-            registry.register_host_parameter (*params.back());
-        }
+        for (const auto& key : keys)
+            add (key, "no_type");
     }
-    ~TestParams() { registry.detach_host_parameters(); }
+
+    /** A DYN_PARAM tree with this object_id and type_id, registered as the state does. */
+    juce::ValueTree add (const juce::String& key, const juce::String& type_id)
+    {
+        juce::ValueTree tree (ID::DYN_PARAM);
+        tree.setProperty (ID::OBJECT_ID, key, nullptr);
+        tree.setProperty (ID::PARAM_TYPE_ID, type_id, nullptr);
+        holder.appendChild (tree, nullptr);
+        registry.state_change_child_added (holder, tree);
+        return tree;
+    }
 
     OrmoUndoManager undo_manager { -1, 10 };
-    std::vector<std::unique_ptr<juce::AudioParameterFloat>> params;
     ParamRegistry registry { -1, &undo_manager, 1 };
+    juce::ValueTree holder { "HOLDER" };
 };
 
 juce::ValueTree state_with_index (int index)
@@ -85,6 +92,21 @@ TEST (BindingPass, DollarStandsForTheModulationSourceIndex)
         for (auto* undo_manager : widget.undo_managers)
             EXPECT_EQ (undo_manager, &test_params.undo_manager);
     }
+}
+
+TEST (BindingPass, IdsNameRegistryKeysOrTheStatesDynamicParameters)
+{
+    TestParams test_params ({ "m_3_x" });
+    auto state = state_with_index (3);
+    auto own = test_params.add ("some-object-id", "m_03_x");
+    state.appendChild (own.createCopy(), nullptr);
+    UiKit kit ("k");
+    RecordingSyncable widget ("m_$_x");
+    kit.add_initial_component ("w", &widget, false);
+
+    // The padded form exists as the type of one of the state's parameters.
+    UixHelper::sync_to_state (kit, state, test_params.registry);
+    EXPECT_EQ (widget.bound, juce::StringArray ("some-object-id"));
 }
 
 TEST (BindingPass, VisitsEverySyncableWithAnIdAndAnnouncesTheEnd)
