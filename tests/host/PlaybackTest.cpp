@@ -5,6 +5,8 @@
 #include "HostedPlugin.h"
 #include "StateBlock.h"
 
+#include "support/KickSound.h"
+
 #include <gtest/gtest.h>
 
 namespace ormo::test
@@ -26,19 +28,30 @@ protected:
 };
 } // namespace
 
-TEST_F (Playback, FirstNoteOfAFreshInstallSoundsTheStartUpKick)
+TEST_F (Playback, FirstNoteOfAFreshInstallSoundsLikeAFinishedKickAtEveryHostRate)
 {
-    const auto note = plugin.play_note_until ((int) (2.0 * plugin.rate), sounds);
+    for (double rate : { 44100.0, 48000.0, 96000.0 })
+    {
+        SCOPED_TRACE (rate);
+        // A fresh instance per rate: its first sounding note can only come from a render
+        // at this rate, as nothing was rendered before the rate was known.
+        HostedPlugin fresh (HostedPlugin::built_bundle());
+        ASSERT_TRUE (fresh.loaded()) << fresh.error;
+        fresh.prepare (rate);
+        const auto note = fresh.play_note_until ((int) (2.0 * rate), sounds);
+        ASSERT_TRUE (sounds (note));
+        EXPECT_TRUE (channels_identical (note));
 
-    ASSERT_TRUE (sounds (note));
-    EXPECT_TRUE (channels_identical (note));
-
-    // A kick, not a click: it outlasts the first sub-block (a start-up patch without a
-    // main envelope would end every note there) and the note-off at 1000 samples.
-    EXPECT_GT (last_non_zero (note, 0), (int) (0.1 * plugin.rate));
-    const auto peak = note.getMagnitude (0, 0, note.getNumSamples());
-    EXPECT_GT (peak, 0.01f);
-    EXPECT_LE (peak, 1.0f);
+        const auto kick = KickSound::measure (note.getReadPointer (0), note.getNumSamples(), rate);
+        EXPECT_GE (kick.peak_db, -6.0) << kick.describe();
+        EXPECT_LE (kick.peak_db, -1.0) << kick.describe();
+        EXPECT_GT (kick.deepest_dip_db, -30.0) << kick.describe();
+        EXPECT_GT (kick.end_hz, 0.0) << kick.describe();
+        EXPECT_GE (kick.start_hz, 1.25 * kick.end_hz) << "a clear downward sweep: " << kick.describe();
+        // A kick, not a click: it outlasts the note-off at 1000 samples by far.
+        EXPECT_GT (kick.sounding_seconds, 0.3) << kick.describe();
+        EXPECT_NE (kick.note, "?") << kick.describe();
+    }
 }
 
 TEST_F (Playback, NoteLastsAsLongAsItsRenderAtEveryRateTheHostChooses)

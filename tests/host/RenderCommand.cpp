@@ -2,6 +2,7 @@
 
 #include "HostedPlugin.h"
 #include "kick/PitchEstimator.h"
+#include "support/KickSound.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -68,6 +69,7 @@ int run_render_command (const juce::StringArray& args)
     std::printf ("%s\n", wav_file.getFullPathName().toRawUTF8());
     std::printf ("length: %d samples (%.3f s at %.0f Hz)\n", kick.size(), kick.size() / rate, rate);
     std::printf ("pitch: %s, %s Hz\n", PitchEstimator::note_text (hz).toRawUTF8(), PitchEstimator::hz_text (hz).toRawUTF8());
+    std::printf ("sound: %s\n", KickSound::measure (kick.begin(), kick.size(), rate).describe().toRawUTF8());
     return 0;
 }
 } // namespace ormo::test

@@ -118,7 +118,7 @@ bool give_audible_end (juce::XmlElement& state)
         sine[i] = (float) std::sin (2.0 * juce::MathConstants<double>::pi * 110.0 * (double) i / rate);
 
     source->setAttribute ("file_path", juce::String());
-    source->setAttribute ("wave_data", stored_sample_attribute (sine));
+    set_stored_samples (*source, sine);
     source->setAttribute ("src_sample_rate", rate);
 
     return set_stored_parameter (state, "wave_3_pitch", -24.0) && set_stored_parameter (state, "wave_3_offset", -2.0)
@@ -130,11 +130,14 @@ int longest_kick_samples (double rate)
     return (int) (10.0 * rate + 1.0) + (int) rate;
 }
 
-juce::String stored_sample_attribute (const std::vector<float>& samples)
+void set_stored_samples (juce::XmlElement& source, const std::vector<float>& samples)
 {
     juce::MemoryOutputStream out;
     for (auto s : samples)
         out.writeFloat (s); // little-endian
-    return "base64:" + out.getMemoryBlock().toBase64Encoding();
+    // The framework names a binary attribute "base64:" and its property; a second
+    // attribute of the bare name would only add a string property that is never read.
+    source.removeAttribute ("wave_data");
+    source.setAttribute ("base64:wave_data", out.getMemoryBlock().toBase64Encoding());
 }
 } // namespace ormo::test

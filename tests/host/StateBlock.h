@@ -44,8 +44,9 @@ bool set_stored_parameter (juce::XmlElement& state, const juce::String& id, doub
 /** The product state's part of the given type inside "PARTS"; null when missing. */
 juce::XmlElement* find_part (juce::XmlElement& state, const juce::String& type);
 
-/** A layer's stored sample data: 32-bit little-endian floats, as the state holds it. */
-juce::String stored_sample_attribute (const std::vector<float>& samples);
+/** Replaces the samples stored in a layer's "wave_src" entry: 32-bit little-endian
+    floats in the framework's form of a binary attribute, as the state holds them. */
+void set_stored_samples (juce::XmlElement& source, const std::vector<float>& samples);
 /** Edits a product state so that its kick still sounds when the render ends: the TAIL
     layer becomes 2 s of a sine at 44100 Hz, played two octaves down (so it lasts 8 s)
     and 2 s late, and the fade-out is moved to 5..15 s. The kick then lasts the longest

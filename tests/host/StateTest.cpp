@@ -65,11 +65,15 @@ TEST (State, RoundTripBetweenInstancesKeepsParametersAndParts)
     ASSERT_TRUE (first.loaded()) << first.error;
     ASSERT_TRUE (second.loaded()) << second.error;
 
+    auto start_up = first.product_state();
+    ASSERT_NE (start_up, nullptr);
+    const int start_up_points = find_part (*start_up, "Pitch_Curve")->getNumChildElements();
+
     ASSERT_TRUE (first.edit_state ([] (juce::XmlElement& state) { edit_away_from_start_up (state); }));
     auto edited = first.product_state();
     ASSERT_NE (edited, nullptr);
     ASSERT_NEAR (stored_parameters (*edited)["crv_pitch"].getDoubleValue(), 0.7, 1.0e-6);
-    ASSERT_EQ (find_part (*edited, "Pitch_Curve")->getNumChildElements(), 1);
+    ASSERT_EQ (find_part (*edited, "Pitch_Curve")->getNumChildElements(), start_up_points + 1);
 
     auto before = second.product_state();
     ASSERT_NE (before, nullptr);
@@ -99,7 +103,7 @@ TEST (State, RefusedBlocksNeverCrashAndLeaveTheStateAsItWas)
         for (auto* type : { "WAVE_1", "WAVE_2", "WAVE_3" })
             if (auto* layer = find_part (state, type))
                 if (auto* source = layer->getChildByName ("wave_src"))
-                    source->setAttribute ("wave_data", stored_sample_attribute (std::vector<float> (1000, 0.5f)));
+                    set_stored_samples (*source, std::vector<float> (1000, 0.5f));
         set_stored_parameter (state, "crv_sat", 0.4);
     }));
 
