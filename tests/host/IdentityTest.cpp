@@ -3,6 +3,7 @@
 // the parameters (through the framework's hosting).
 
 #include "HostedPlugin.h"
+#include "StateBlock.h"
 
 #define JUCE_VST3HEADERS_INCLUDE_HEADERS_ONLY 1
 #include <juce_audio_processors/format_types/juce_VST3Headers.h>
@@ -197,29 +198,56 @@ TEST_F (LoadedIdentity, OneProgramThatPointsToThePresetChooser)
 
 TEST_F (LoadedIdentity, HostSeesTheKickParametersAndTheFrameworksBypass)
 {
-    // Host name and default position of every kick parameter.
-    const std::pair<const char*, float> kick_parameters[] = {
-        { "F1_pos", 0.005f },   { "F1_len", 0.002f },     { "F2_pos", 0.025f },    { "F2_len", 0.02f },
-        { "Fout_pos", 0.05f },  { "Fout_len", 0.02f },    { "Skew", 0.8f },        { "Zoom", 0.5f },
-        { "Gain", 0.3f },       { "Glue", 0.0f },         { "Pitch", 0.5f },       { "Punch Protect", 1.0f },
-        { "Clip", 1.0f },       { "Velocity", 0.0f },     { "Cutoff", 1.0f },      { "Reso", 0.0f },
-        { "Vorn", 0.0f },       { "TrsGain", 0.5f },      { "BdyGain", 0.5f },     { "TailGain", 0.5f },
-        { "TrsOffset", 0.5f },  { "BdyOffset", 0.5f },    { "TailOffset", 0.5f },  { "TrsPhase", 0.5f },
-        { "BdyPhase", 0.5f },   { "TailPhase", 0.5f },    { "TrsPitch", 0.5f },    { "BdyPitch", 0.5f },
-        { "TailPitch", 0.5f },  { "Mute Trs", 0.0f },     { "Mute Bdy", 0.0f },    { "Mute Tail", 0.0f },
-        { "Solo Trs", 0.0f },   { "Solo Bdy", 0.0f },     { "Solo Tail", 0.0f },   { "OutGain", 0.5f },
+    // Id, host name and default position of every kick parameter.
+    struct KickParameter
+    {
+        const char* id;
+        const char* name;
+        float default_position;
+    };
+    const KickParameter kick_parameters[] = {
+        { "fade_1_center", "F1_pos", 0.005f },        { "fade_1_length", "F1_len", 0.002f },
+        { "fade_2_center", "F2_pos", 0.025f },        { "fade_2_length", "F2_len", 0.02f },
+        { "fade_out_center", "Fout_pos", 0.05f },     { "fade_out_length", "Fout_len", 0.02f },
+        { "wd_skew", "Skew", 0.8f },                  { "wd_zoom", "Zoom", 0.5f },
+        { "crv_gain", "Gain", 0.3f },                 { "crv_sat", "Glue", 0.0f },
+        { "crv_pitch", "Pitch", 0.5f },               { "punch_protect_on", "Punch Protect", 1.0f },
+        { "clip_on", "Clip", 1.0f },                  { "velocity_on", "Velocity", 0.0f },
+        { "crv_cutoff", "Cutoff", 1.0f },             { "crv_reso", "Reso", 0.0f },
+        { "crv_dirt", "Vorn", 0.0f },                 { "wave_1_gain", "TrsGain", 0.5f },
+        { "wave_2_gain", "BdyGain", 0.5f },           { "wave_3_gain", "TailGain", 0.5f },
+        { "wave_1_offset", "TrsOffset", 0.5f },       { "wave_2_offset", "BdyOffset", 0.5f },
+        { "wave_3_offset", "TailOffset", 0.5f },      { "wave_1_phase", "TrsPhase", 0.5f },
+        { "wave_2_phase", "BdyPhase", 0.5f },         { "wave_3_phase", "TailPhase", 0.5f },
+        { "wave_1_pitch", "TrsPitch", 0.5f },         { "wave_2_pitch", "BdyPitch", 0.5f },
+        { "wave_3_pitch", "TailPitch", 0.5f },        { "wave_1_mute", "Mute Trs", 0.0f },
+        { "wave_2_mute", "Mute Bdy", 0.0f },          { "wave_3_mute", "Mute Tail", 0.0f },
+        { "wave_1_solo", "Solo Trs", 0.0f },          { "wave_2_solo", "Solo Bdy", 0.0f },
+        { "wave_3_solo", "Solo Tail", 0.0f },         { "master_gain", "OutGain", 0.5f },
     };
 
     const auto& params = plugin.instance->getParameters();
     EXPECT_EQ (params.size(), (int) std::size (kick_parameters) + 1);
 
-    for (const auto& [name, default_position] : kick_parameters)
+    // A fresh instance holds the start-up patch; the host sees each of its values at the
+    // position the plug-in gives that value.
+    const auto state = plugin.product_state();
+    ASSERT_NE (state, nullptr);
+    ASSERT_EQ (state->getChildByName ("PARTS")->getStringAttribute ("PATCH_NAME"), "INIT");
+    const auto stored = stored_parameters (*state);
+    // The plug-in itself turns a value into its position: an output gain of 1 sits at
+    // 0.25 ^ (1 / 4) on its range of 0 to 4 with the centre 0.25.
+    ASSERT_NE (plugin.find_parameter ("OutGain"), nullptr);
+    ASSERT_NEAR (plugin.find_parameter ("OutGain")->getValueForText ("1"), 0.70710678f, 1.0e-5f);
+
+    for (const auto& [id, name, default_position] : kick_parameters)
     {
         SCOPED_TRACE (name);
         auto* p = plugin.find_parameter (name);
         ASSERT_NE (p, nullptr);
         EXPECT_NEAR (p->getDefaultValue(), default_position, 1.0e-6f);
-        EXPECT_NEAR (p->getValue(), default_position, 1.0e-6f);
+        ASSERT_TRUE (stored.containsKey (id)) << id;
+        EXPECT_NEAR (p->getValue(), p->getValueForText (stored[id]), 1.0e-5f) << id << " = " << stored[id];
     }
 
     auto* bypass = plugin.instance->getBypassParameter();
