@@ -10,6 +10,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -170,6 +172,105 @@ TEST (HostParameter, ChangesOffTheMessageThreadArriveThroughTheSyncerOnceWithThe
         ASSERT_EQ (raw.values.size(), 1u);
         EXPECT_NEAR (raw.values[0], 0.3f, 1e-6f);
     }
+}
+
+namespace
+{
+/** Makes a new thread the framework's message thread and runs the dispatch loop there,
+    as a host's plug-in wrapper does when it attaches the editor on its own UI thread.
+    The calling thread is the message thread again once this is destroyed. */
+class MovedMessageThread
+{
+public:
+    MovedMessageThread()
+        : _thread ([this] {
+              juce::MessageManager::getInstance()->setCurrentThreadAsMessageThread();
+              _started.signal();
+              while (_running.load())
+                  juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
+          })
+    {
+        _started.wait();
+    }
+
+    ~MovedMessageThread()
+    {
+        _running = false;
+        _thread.join();
+        juce::MessageManager::getInstance()->setCurrentThreadAsMessageThread();
+    }
+
+    /** Runs the job on the moved message thread and waits for it; false when it did not run in time. */
+    bool run (std::function<void()> job)
+    {
+        auto done = std::make_shared<juce::WaitableEvent>();
+        juce::MessageManager::callAsync ([job = std::move (job), done] {
+            job();
+            done->signal();
+        });
+        return done->wait (10000);
+    }
+
+private:
+    juce::WaitableEvent _started;
+    std::atomic<bool> _running { true };
+    std::thread _thread;
+};
+} // namespace
+
+TEST (HostParameter, FollowsTheMessageThreadWhenTheHostMovesIt)
+{
+    test::StateFixture f (1, test::StateFixture::WithRegistry {});
+    auto param = f.param_registry->get_param ("fv_auto");
+    ASSERT_NE (param, nullptr);
+    auto& value = *param->float_value;
+    auto* host = f.param ("fv_auto");
+    ValueRecorder signals (value); // touched only on the message thread of the moment
+
+    {
+        MovedMessageThread moved;
+
+        // Host changes from a third thread arrive once, on the new message thread, with the newest value.
+        std::thread host_thread ([host] {
+            for (float p : { 0.1f, 0.6f, 0.3f })
+                host->setValueNotifyingHost (p);
+        });
+        host_thread.join();
+        size_t delivered = 0;
+        for (int tries = 0; tries < 500 && delivered == 0; ++tries)
+        {
+            juce::Thread::sleep (2);
+            ASSERT_TRUE (moved.run ([&] { delivered = signals.values.size(); }));
+        }
+        juce::Thread::sleep (4 * HostParameterPoller::interval_ms);
+        std::vector<float> host_values;
+        ASSERT_TRUE (moved.run ([&] { host_values = signals.values; }));
+        ASSERT_EQ (host_values.size(), 1u);
+        EXPECT_NEAR (host_values[0], 0.3f, 1e-6f);
+
+        // An edit made there is signalled before the setter returns, with its gesture,
+        // and recorded in the transaction it opened.
+        bool seen_before_return = false;
+        std::vector<bool> gestures;
+        juce::String undo_step;
+        ASSERT_TRUE (moved.run ([&] {
+            signals.values.clear();
+            f.undo_manager->start_new_transaction (value.transaction_name);
+            value.begin_gesture();
+            value.set_value_01_as_part_of_gesture (0.8f);
+            seen_before_return = ! signals.values.empty() && signals.values.front() == 0.8f;
+            value.end_gesture();
+            f.undo_manager->finish_transaction();
+            gestures = signals.gestures;
+            undo_step = f.undo_manager->getUndoDescription();
+        }));
+        EXPECT_TRUE (seen_before_return);
+        EXPECT_EQ (gestures, (std::vector<bool> { true, true, false, false }));
+        EXPECT_EQ (undo_step, value.transaction_name);
+    }
+
+    EXPECT_EQ (signals.off_message_thread.load(), 0) << "a signal was emitted on the host's thread";
+    f.param_registry->poll_host_parameters(); // this thread is the message thread again
 }
 
 TEST (ValueTreeParameter, NewTreeGetsTheRowDefaultWithoutAnUndoAction)
