@@ -10,10 +10,12 @@ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKETTRIMA_TESTS=
 jobs="${KETTRIMA_JOBS:-$(nproc)}"
 cmake --build "$build" -j"$jobs"
 
-# Editor tests paint real components; give them a display when none is there.
+# Editor tests paint real components; give them a display when none is there. The
+# server must not reset between two test processes: one connecting meanwhile would
+# miss the window-manager atoms it interns, and its first window would fail.
 run=(ctest --test-dir "$build" --output-on-failure -j"$jobs" "$@")
 if [ -z "${DISPLAY:-}" ] && command -v xvfb-run >/dev/null; then
-  xvfb-run -a -s "-screen 0 1920x1080x24" "${run[@]}"
+  xvfb-run -a -s "-screen 0 1920x1080x24 -noreset" "${run[@]}"
 else
   "${run[@]}"
 fi
