@@ -361,6 +361,20 @@ TEST_F (Parser, MissingComponentsAreSkippedAndTheTreeStaysWhole)
     EXPECT_EQ (root.getParentComponent(), nullptr);
 }
 
+TEST_F (Parser, LayoutLineNamingAComponentMadeInCodeUsesIt)
+{
+    V_Layout made_in_code (nullptr);
+    kit.add_initial_component ("main_rows", &made_in_code, false);
+    read ("NL=test_ui\n"
+          "    HL=main_rows W=2\n"
+          "        TestLabel=inside\n");
+    EXPECT_EQ (find<juce::Component> ("main_rows"), &made_in_code);
+    EXPECT_TRUE (kit._anonymous_components.empty()); // the new layout was deleted at once
+    EXPECT_FLOAT_EQ (made_in_code._size_hints.W, 2.0f);
+    EXPECT_EQ (made_in_code.getParentComponent(), &root);
+    EXPECT_EQ (child_ids (made_in_code), juce::StringArray ("inside"));
+}
+
 TEST_F (Parser, KitsAreServedUntilTheyGo)
 {
     auto dialog = std::make_unique<UiKit> ("dialog");
