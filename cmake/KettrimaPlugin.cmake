@@ -48,6 +48,12 @@ target_compile_definitions(Kettrima
         KETTRIMA_COMPANY_URL="${KETTRIMA_COMPANY_URL}"
         KETTRIMA_PUBLISHER_URL="${KETTRIMA_PUBLISHER_URL}")
 
+# Xlib for the filter that keeps a refused OpenGL context request from ending the host.
+if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
+    pkg_check_modules(KETTRIMA_X11 REQUIRED IMPORTED_TARGET x11)
+    target_link_libraries(Kettrima PRIVATE PkgConfig::KETTRIMA_X11)
+endif()
+
 target_link_libraries(Kettrima
     PRIVATE
         juce::juce_audio_utils
@@ -55,6 +61,7 @@ target_link_libraries(Kettrima
         juce::juce_audio_processors
         juce::juce_dsp
         juce::juce_gui_basics
+        juce::juce_opengl
         PkgConfig::KETTRIMA_CODECS
     PUBLIC
         juce::juce_recommended_config_flags

@@ -8,6 +8,7 @@ packages=(
   libflac-dev libvorbis-dev libogg-dev libpng-dev libjpeg-dev zlib1g-dev
   libfreetype-dev libfontconfig1-dev libasound2-dev libx11-dev libxext-dev
   libxinerama-dev libxrandr-dev libxcursor-dev libgl-dev
+  libgl1-mesa-dri   # Mesa's software OpenGL driver: the editor's OpenGL tests under Xvfb
   libgtest-dev googletest
   xvfb xauth
 )

@@ -13,7 +13,9 @@ int main (int argc, char** argv)
 
     ::testing::InitGoogleTest (&argc, argv);
 
-    // Before the framework opens its display: a bare X server lacks atoms it needs.
+    // Before the framework opens its display: threads first, as hosts do, then the
+    // atoms a bare X server lacks.
+    ormo::test::init_x_threads();
     ormo::test::keep_window_manager_atoms();
 
     int result = 0;

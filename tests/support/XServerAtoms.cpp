@@ -8,6 +8,11 @@
 
 namespace ormo::test
 {
+void init_x_threads()
+{
+    XInitThreads();
+}
+
 void keep_window_manager_atoms()
 {
     const char* display_name = std::getenv ("DISPLAY");
