@@ -21,6 +21,9 @@ public:
 
     static constexpr const char* named_colours = "named_colours_txt";
     static constexpr const char* default_font = "Barlow_400Regular_ttf";
+    /** The editor's layout description; an editor reads an empty one while the
+        plug-in carries none. */
+    static constexpr const char* layout_description = "layout_description_txt";
 
     /** The resource of that name; an empty one for an empty or unknown name. */
     static Resource find (const juce::String& name);

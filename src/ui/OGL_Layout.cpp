@@ -1,9 +1,15 @@
 #include "ui/OGL_Layout.h"
 
 #include "ui/HostForeground.h"
+#include "ui/PluginUi.h"
 
 namespace ormo
 {
+OGL_Layout::OGL_Layout (PluginUi* editor)
+    : OGL_Layout (editor, editor->_open_gl_disabled, editor->get_instance_number())
+{
+}
+
 OGL_Layout::OGL_Layout (PluginUi* editor, bool open_gl_disabled, int instance_number)
     : Layoutable (editor, *this, SizeHints {}), Logging (instance_number), _open_gl_disabled (open_gl_disabled)
 {

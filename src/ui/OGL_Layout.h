@@ -27,8 +27,10 @@ class OGL_Layout : public juce::Component,
                    public juce::Timer
 {
 public:
-    /** The editor's DISABLE_OPEN_GL setting and its instance number, given apart
-        from the editor. */
+    /** Takes the editor's DISABLE_OPEN_GL flag and instance number. */
+    explicit OGL_Layout (PluginUi* editor);
+
+    /** The same with the flag and the instance number given apart from the editor. */
     OGL_Layout (PluginUi* editor, bool open_gl_disabled, int instance_number);
     ~OGL_Layout() override;
 
