@@ -37,6 +37,12 @@ struct WaveDisplayEditing : WaveDisplayFixture
         window->click (at);
     }
 
+    /** Lets the double-click time pass, so the next click near the last one starts afresh. */
+    static void wait_out_double_click() { run_message_loop_for (juce::MouseEvent::getDoubleClickTimeout() + 50); }
+
+    /** Paints the display now, which records the curve value that editing starts from. */
+    void paint() { snapshot (*display); }
+
     /** The tree's points as (t, v) in child order. */
     std::vector<std::pair<double, double>> points (const VornCurve& c) const
     {
@@ -193,7 +199,7 @@ TEST_F (WaveDisplayEditing, ARulerDoubleClickAsksForTheAutoZoomAndSkewsInItsStep
         zoom.set_value_01_as_part_of_gesture (0.25f);
         zoom.end_gesture();
     };
-    run_message_loop_for (600); // not a triple click
+    wait_out_double_click();
     double_click (at);
     EXPECT_EQ (requests, 1);
     EXPECT_FLOAT_EQ (position ("wd_zoom"), 0.25f);
@@ -211,9 +217,7 @@ TEST_F (WaveDisplayEditing, DoubleClicksAddAndRemovePointsEachOneUndoStep)
     set_ranged ("crv_gain", 0.3f);
     select_curve ("crv_gain");
     auto gain = curve ("crv_gain");
-    display->update_path();
-    display->repaint();
-    run_message_loop_for (100); // painted: the curve value is known
+    paint();
     ASSERT_FLOAT_EQ (display->painted_curve_value, 0.3f);
     undo().clearUndoHistory();
 
@@ -224,7 +228,7 @@ TEST_F (WaveDisplayEditing, DoubleClicksAddAndRemovePointsEachOneUndoStep)
     EXPECT_NEAR (points (*gain)[0].second, 0.7, 1.0e-6) << "the top of the curve area is 1 = 0.3 + 0.7";
     EXPECT_EQ (undo().getUndoDescription(), "add curve point");
 
-    run_message_loop_for (600);
+    wait_out_double_click();
     const auto point = on_screen (points (*gain)[0].first, 1.0f);
     double_click (point + juce::Point<float> (2.0f, 2.0f));
     EXPECT_TRUE (points (*gain).empty()) << "a double-click on a point removes it";
@@ -254,13 +258,13 @@ TEST_F (WaveDisplayEditing, NewPointValuesAreHeldToPlusMinusOne)
     for (const auto& c : cases)
     {
         set_ranged ("crv_gain", c.amount);
-        display->repaint();
-        ASSERT_TRUE (run_message_loop_until ([&] { return display->painted_curve_value == c.amount; }, 1000));
+        paint();
+        ASSERT_FLOAT_EQ (display->painted_curve_value, c.amount);
         const auto before = points (*gain).size();
         double_click (c.at);
         ASSERT_EQ (points (*gain).size(), before + 1);
         EXPECT_EQ (points (*gain).back().second, c.value) << c.amount;
-        run_message_loop_for (600);
+        wait_out_double_click();
     }
 }
 
@@ -270,8 +274,7 @@ TEST_F (WaveDisplayEditing, ADragMovesAPointInOneUndoStep)
     auto gain = curve ("crv_gain");
     add_point (*gain, 0.1, 0.2);
     select_curve ("crv_gain");
-    display->repaint();
-    run_message_loop_for (100);
+    paint();
     undo().clearUndoHistory();
 
     const auto from = on_screen (0.1, 0.5f);
@@ -296,8 +299,7 @@ TEST_F (WaveDisplayEditing, OverlappingPointsPickTheEarliestChild)
     add_point (*gain, 0.5, 0.2); // first child, later in time
     add_point (*gain, 0.49, 0.2);
     select_curve ("crv_gain");
-    display->repaint();
-    run_message_loop_for (100);
+    paint();
 
     const auto a = on_screen (0.5, 0.5f);
     const auto b = on_screen (0.49, 0.5f);
@@ -319,8 +321,7 @@ TEST_F (WaveDisplayEditing, ARulerPressStartsARulerDragUnlessAPointIsHit)
     auto gain = curve ("crv_gain");
     add_point (*gain, 2.0, 0.0); // at the bottom of the curve area; its box reaches into the ruler band
     select_curve ("crv_gain");
-    display->repaint();
-    run_message_loop_for (100);
+    paint();
 
     const juce::Point<float> free_spot (100.0f, ruler_top() + 5.0f);
     window->press (free_spot);
