@@ -12,7 +12,7 @@ struct WaveDisplayEditing : WaveDisplayFixture
     {
         if (! has_display())
             GTEST_SKIP() << "no X display (DISPLAY is unset): window test skipped";
-        window = std::make_unique<TestWindow> (*display, width, height);
+        window = std::make_unique<TestWindow> (*editor, width, height);
         display->update_path();
     }
 
@@ -413,7 +413,7 @@ TEST_F (WaveDisplayEditing, AReceiverThatDestroysTheDisplayEndsTheDrop)
     window.reset();
     display->files_dropped.connect (&closer, [&] (juce::StringArray, int) {
         ++closer.calls;
-        display.reset();
+        close_editor(); // the kit owns the display
     });
     const juce::StringArray files { write_wav ("closing.wav", rate, 100, { [] (int) { return 0.2f; } }).getFullPathName() };
     display->fileDragEnter (files, width - 1, 10);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "editor/DisplayTestEditor.h"
 #include "editor/WaveDisplay.h"
 #include "kick/KickModelFixture.h"
 #include "kick/KickPartsFixture.h"
@@ -18,7 +19,8 @@ struct WaveDisplayFixture : KickModel
     static constexpr int height = 300;
     static constexpr double rate = 48000.0;
 
-    std::unique_ptr<WaveDisplay> display;
+    std::unique_ptr<DisplayTestEditor> editor;
+    WaveDisplay* display = nullptr;
 
     WaveDisplayFixture()
     {
@@ -26,17 +28,30 @@ struct WaveDisplayFixture : KickModel
         load_layers();
         processor->prepareToPlay (rate, 512);
         EXPECT_TRUE (wait_for_render());
-        display = make_display();
-        display->setBounds (0, 0, width, height);
+        open_editor();
     }
 
-    ~WaveDisplayFixture() override { display.reset(); }
+    ~WaveDisplayFixture() override { close_editor(); }
 
-    std::unique_ptr<WaveDisplay> make_display()
+    /** A test editor whose layout places the display with this line, sized so that the
+        display is width x height. */
+    void open_editor (const juce::String& display_line = "wave_display")
     {
-        return std::make_unique<WaveDisplay> (nullptr, synth.rendered_kick, processor->playhead, synth.fade_converter,
-                                              synth.published_render_count, synth.sample_rate, *model.param_registry,
-                                              model.undo_manager);
+        close_editor();
+        editor = std::make_unique<DisplayTestEditor> (*processor, display_line);
+        display = editor->display;
+        ASSERT_NE (display, nullptr);
+        editor->setSize (width, height);
+        ASSERT_EQ (display->getBounds(), juce::Rectangle<int> (0, 0, width, height));
+    }
+
+    /** Closes the editor as hosts do: the processor hears of it first. */
+    void close_editor()
+    {
+        if (editor != nullptr)
+            processor->editorBeingDeleted (editor.get());
+        editor.reset();
+        display = nullptr;
     }
 
     /** A click, a decaying 60 Hz body and a slower 42 Hz tail. */

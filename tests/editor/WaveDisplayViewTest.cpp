@@ -51,26 +51,14 @@ bool drawn_near (const juce::Image& image, juce::Point<float> at, juce::Colour c
     return count_near (image, { (int) at.x - 1, (int) at.y - 1, 3, 3 }, c) > 0;
 }
 
-/** The display on a plain background, as it sits in the editor. */
-struct Backdrop : juce::Component
-{
-    explicit Backdrop (juce::Component& child, juce::String colour_name = "shade3") : back (colour_name)
-    {
-        setBounds (child.getBounds());
-        addAndMakeVisible (child);
-    }
-    void paint (juce::Graphics& g) override { g.fillAll (back.get_colour()); }
-    NamedColour back;
-};
-
 struct WaveDisplayView : WaveDisplayFixture
 {
     ScopedDefaultFont font;
 
+    /** The editor with the display, painted. */
     juce::Image picture (const juce::String& name)
     {
-        Backdrop backdrop (*display);
-        auto image = snapshot (backdrop);
+        auto image = snapshot (*editor);
         write_png (image, name);
         return image;
     }
@@ -283,7 +271,7 @@ TEST_F (WaveDisplayView, TooltipsByRegion)
 TEST_F (WaveDisplayView, TheTooltipFollowsTheMouse)
 {
     KETTRIMA_NEEDS_DISPLAY();
-    TestWindow window (*display, width, height);
+    TestWindow window (*editor, width, height);
     window.move_to ({ 5.0f, height - 2.0f });
     juce::Desktop::setMousePosition (display->localPointToGlobal (juce::Point<int> (5, height - 2)));
     ASSERT_TRUE (run_message_loop_until ([&] { return display->getMouseXYRelative() == juce::Point<int> (5, height - 2); }, 2000));
@@ -311,14 +299,15 @@ TEST_F (WaveDisplayView, TheNextBeatLineSitsAtTheTempo)
 
 TEST_F (WaveDisplayView, APictureOfTheKickWithItsGrabsAndASelectedCurve)
 {
-    // The editor's layout line for the display.
-    for (const auto& [key, value] : { std::pair { "grab_h", 0.05f }, { "wave_thick", 1.5f }, { "curve_dot_size", 0.05f }, { "dot_thick", 2.5f },
-                                      { "curve_thick", 2.5f }, { "fade_thick", 3.5f }, { "grab_thick", 3.5f }, { "bottom_h", 0.07f },
-                                      { "next_beat_thick", 3.0f } })
-        ASSERT_TRUE (display->_named_floats.set (key, value)) << key;
-    ASSERT_TRUE (display->_named_strings.set ("ruler_back_clr", "shade2"));
-    ASSERT_TRUE (display->_named_strings.set ("ruler_tick_clr", "shade6"));
-    display->update_path();
+    // Placed by the kick editor's own layout line.
+    open_editor ("wave_display H=6 grab_h=0.05 wave_thick=1.5 curve_dot_size=0.05 dot_thick=2.5 curve_thick=2.5 fade_thick=3.5 "
+                 "grab_thick=3.5 bottom_h=0.07 next_beat_thick=3.0 ruler_back_clr=\"shade2\" ruler_tick_clr=\"shade6\"");
+    const std::pair<const char*, float> floats[] = { { "grab_h", 0.05f },      { "wave_thick", 1.5f }, { "curve_dot_size", 0.05f },
+                                                     { "dot_thick", 2.5f },    { "curve_thick", 2.5f }, { "fade_thick", 3.5f },
+                                                     { "grab_thick", 3.5f },   { "bottom_h", 0.07f },  { "next_beat_thick", 3.0f } };
+    for (const auto& [key, value] : floats)
+        EXPECT_EQ (*display->_named_floats.find (key), value) << key;
+    EXPECT_EQ (display->_size_hints.H, 6.0f);
 
     set_ranged ("crv_gain", 0.3f);
     auto gain = curve ("crv_gain");
@@ -371,10 +360,12 @@ TEST_F (WaveDisplayView, WithoutTheClipTwoFullScaleLinesCoverTheLimits)
     for (const float clip : { 1.0f, 0.0f })
     {
         set_and_update ("clip_on", clip);
-        const auto image = picture ("wave_display_clip_" + juce::String ((int) clip));
+        // The display alone: it paints no background of its own.
+        const auto image = snapshot (*display);
+        write_png (image, "wave_display_clip_" + juce::String ((int) clip));
         const auto at_top = image.getPixelAt (x, curve_top());
         if (clip > 0.5f)
-            EXPECT_EQ (at_top, colour ("shade3")) << "the background shows";
+            EXPECT_EQ (at_top.getAlpha(), 0) << "nothing drawn there";
         else
             EXPECT_EQ (at_top, colour ("panel_back_clr"));
     }
