@@ -40,7 +40,6 @@ WaveDisplay::WaveDisplay (PluginUi* ui,
     : Layoutable (ui, *this, SizeHints { 1.0f, 1.0f }),
       _kick (kick),
       _render_count (render_count),
-      _sample_rate (sample_rate),
       _fade_converter (std::move (fade_converter)),
       _playhead (std::move (playhead)),
       _undo_manager (undo_manager),
@@ -54,6 +53,9 @@ WaveDisplay::WaveDisplay (PluginUi* ui,
 {
     jassert (_wd_skew && _wd_zoom && _fade_1_length && _fade_2_length && _fade_out_center && _fade_out_length && _clip_on);
     jassert (_fade_converter != nullptr && _playhead != nullptr);
+    // The synthesiser's rate is written by the host's preparing thread and may already
+    // belong to the next render; times are converted with the rate each kick carries.
+    juce::ignoreUnused (sample_rate);
 
     startTimer (timer_interval_ms);
 
@@ -167,8 +169,7 @@ void WaveDisplay::update_path()
     const auto axis = get_axis();
     auto y_of = [&] (double weight) { return (float) top + (1.0f - fade_y_corrected ((float) weight)) * hc; };
 
-    // The kick carries the rate it was rendered at, which always matches its samples;
-    // the synthesiser's own rate may already belong to the next render.
+    // The rate the kick was rendered at, which always matches its samples.
     static const juce::Array<float> no_samples;
     const auto& k = kick != nullptr ? kick->samples : no_samples;
     const double rate = kick != nullptr ? kick->sample_rate : 0.0;

@@ -47,6 +47,10 @@ public:
     static constexpr int timer_interval_ms = 50;
     static constexpr int num_layers = 3;
 
+    /** Links the synthesiser's kick, fade converter and render counter, the processor's
+        play-head and undo manager, and the seven parameters it reads; starts the timer.
+        The synthesiser's sample rate is taken as the kick editor passes it, but each
+        kick is drawn at the rate it carries, which always matches its samples. */
     WaveDisplay (PluginUi* ui,
                  RealTimePtr<RenderedKick>& kick,
                  std::shared_ptr<Playhead> playhead,
@@ -101,7 +105,6 @@ private:
     // Links to the model, fixed for the display's life.
     RealTimePtr<RenderedKick>& _kick;
     int& _render_count;
-    double& _sample_rate;
     std::shared_ptr<VornFadeConverter> _fade_converter;
     std::shared_ptr<Playhead> _playhead;
     OrmoUndoManager* const _undo_manager;
