@@ -1,6 +1,7 @@
 #include "engine/PluginProcessor.h"
 
 #include "engine/Model.h"
+#include "foundation/MessageThread.h"
 #include "foundation/SIMD.h"
 #include "kick/TheVST.h"
 #include "state/ID.h"
@@ -56,6 +57,8 @@ PluginProcessor::PluginProcessor (int max_sub_block_size_, int min_undo_transact
       playhead (std::make_shared<Playhead> (*this)),
       user_messages (std::make_shared<UserMessage> (10000, 10000))
 {
+    // Instances are built on the message thread: from here on the audio thread can tell it.
+    MessageThread::refresh();
     _write_start_up_lines();
     _run_simd_self_test_once();
     _sub_block_midi.ensureSize (sub_block_midi_bytes);

@@ -21,6 +21,15 @@ public:
         ++_holders;
     }
 
+    /** Takes the lock when it is free or already held by this thread; never waits. */
+    bool try_lock() const
+    {
+        if (! _section.tryEnter())
+            return false;
+        ++_holders;
+        return true;
+    }
+
     void unlock() const
     {
         --_holders;

@@ -1,9 +1,11 @@
 #include "foundation/MessageThreadJob.h"
 
+#include "foundation/MessageThread.h"
+
 #include <juce_events/juce_events.h>
 
+#include <atomic>
 #include <memory>
-#include <mutex>
 
 namespace ormo
 {
@@ -11,56 +13,54 @@ namespace
 {
     struct PendingJob
     {
-        std::mutex mutex;
-        bool claimed = false;
         std::function<void()> job;
+        std::atomic<bool> taken { false };
         juce::WaitableEvent done { true };
 
-        /** True when this caller may run the job. */
-        bool claim()
-        {
-            const std::lock_guard<std::mutex> guard (mutex);
-            if (claimed)
-                return false;
-            claimed = true;
-            return true;
-        }
+        /** True for the one side that may run the job. */
+        bool take() noexcept { return ! taken.exchange (true); }
     };
 } // namespace
 
-bool run_on_message_thread_and_wait (std::function<void()> job, int timeout_ms)
+JobOutcome run_on_message_thread_and_wait (std::function<void()> job, int timeout_ms, IfNotTaken if_not_taken)
 {
-    // A thread that holds the message-manager lock (the framework's VST3 client takes it
-    // to release an instance) has the message thread parked: it runs the job itself.
-    auto* mm = juce::MessageManager::getInstanceWithoutCreating();
-    if (mm != nullptr && (mm->isThisTheMessageThread() || mm->currentThreadHasLockedMessageManager()))
+    if (MessageThread::may_act_for_it())
     {
         job();
-        return true;
+        return JobOutcome::ran_on_message_thread;
     }
 
     auto pending = std::make_shared<PendingJob>();
     pending->job = std::move (job);
 
-    const bool posted = mm != nullptr && juce::MessageManager::callAsync ([pending] {
-        if (pending->claim())
-        {
-            pending->job();
-            pending->done.signal();
-        }
-    });
+    const bool posted = juce::MessageManager::getInstanceWithoutCreating() != nullptr
+                        && juce::MessageManager::callAsync ([pending] {
+                               if (! pending->take())
+                                   return;
+                               pending->job();
+                               pending->job = nullptr; // what it holds goes on the message thread
+                               pending->done.signal();
+                           });
 
     if (posted && pending->done.wait (timeout_ms))
-        return true;
+        return JobOutcome::ran_on_message_thread;
 
-    if (pending->claim())
+    if (posted && if_not_taken == IfNotTaken::leave_posted)
+        return JobOutcome::left_for_message_thread;
+
+    if (pending->take())
     {
+        if (posted && if_not_taken == IfNotTaken::drop)
+        {
+            pending->job = nullptr;
+            return JobOutcome::dropped;
+        }
         pending->job();
-        return false;
+        return JobOutcome::ran_on_calling_thread;
     }
 
     // The message thread took it just now: wait for it to finish.
     pending->done.wait (-1);
-    return true;
+    return JobOutcome::ran_on_message_thread;
 }
 } // namespace ormo

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "foundation/MessageThread.h"
 #include "foundation/Receiver.h"
 
 #include <juce_events/juce_events.h>
@@ -132,8 +133,7 @@ public:
         juce::WeakReference<Receiver> weak (receiver);
         Function wrapped (std::move (fn));
         connect (receiver, [weak, wrapped] (float value) {
-            auto* mm = juce::MessageManager::getInstanceWithoutCreating();
-            if (mm != nullptr && mm->isThisTheMessageThread())
+            if (MessageThread::check())
             {
                 if (weak.get() != nullptr)
                     wrapped (value);
@@ -158,8 +158,7 @@ public:
     void emit_async (float value)
     {
         static_assert (is_float_signal, "emit_async exists on float signals only");
-        auto* mm = juce::MessageManager::getInstanceWithoutCreating();
-        if (mm != nullptr && mm->isThisTheMessageThread())
+        if (MessageThread::check())
         {
             emit (value);
             return;

@@ -1,5 +1,7 @@
 #include "foundation/UserMessage.h"
 
+#include "foundation/MessageThread.h"
+
 namespace ormo
 {
 UserMessage::UserMessage (int error_timeout_ms, int info_timeout_ms)
@@ -23,8 +25,7 @@ void UserMessage::_set (std::shared_ptr<UserMessageImpl> impl, Msg msg, int time
 {
     // A text can come from a host thread (a state block decoded there); slots,
     // listeners and timers belong to the message thread, so it moves there first.
-    auto* mm = juce::MessageManager::getInstanceWithoutCreating();
-    if (mm == nullptr || ! mm->isThisTheMessageThread())
+    if (! MessageThread::check())
     {
         juce::MessageManager::callAsync ([impl, msg, timeout_ms] { _set (impl, msg, timeout_ms); });
         return;

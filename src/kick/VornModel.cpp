@@ -6,6 +6,7 @@
 #include "engine/ModStripState.h"
 #include "engine/ModulationRegistry.h"
 #include "engine/PluginProcessor.h"
+#include "foundation/MessageThreadJob.h"
 #include "kick/KickParameters.h"
 #include "kick/StateSizeLimit.h"
 #include "kick/TheVST.h"
@@ -25,12 +26,6 @@ namespace
     float position_of (const std::shared_ptr<PluginParam>& param) noexcept
     {
         return param != nullptr && param->float_value != nullptr ? param->float_value->get_value_01() : 0.0f;
-    }
-
-    bool on_the_message_thread()
-    {
-        auto* mm = juce::MessageManager::getInstanceWithoutCreating();
-        return mm == nullptr || mm->isThisTheMessageThread();
     }
 } // namespace
 
@@ -157,23 +152,7 @@ void VornModel::_load_start_up_patch()
 
     // The state is applied on the message thread, as a host state is; an instance built
     // on another thread waits for it (bounded, as for a host state).
-    if (on_the_message_thread())
-    {
-        load();
-        return;
-    }
-
-    auto done = std::make_shared<juce::WaitableEvent> (true);
-    if (! juce::MessageManager::callAsync ([load, done] {
-            load();
-            done->signal();
-        }))
-    {
-        load();
-        return;
-    }
-
-    if (! done->wait (TheState::host_state_wait_ms))
+    if (run_on_message_thread_and_wait (load, TheState::host_state_wait_ms, IfNotTaken::leave_posted) == JobOutcome::left_for_message_thread)
         log_error ("start-up patch not loaded within " + juce::String (TheState::host_state_wait_ms) + " ms; it is loaded later on the message thread");
 }
 

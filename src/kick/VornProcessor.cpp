@@ -39,7 +39,7 @@ VornProcessor::~VornProcessor()
         if (model != nullptr)
             model->on_tear_down();
         model.reset();
-    }, message_thread_wait_ms);
+    }, message_thread_wait_ms, IfNotTaken::run_here);
 }
 
 juce::AudioProcessorEditor* VornProcessor::create_plugin_ui()
@@ -72,6 +72,6 @@ juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
         juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined);
         made->model = std::make_shared<ormo::VornModel> (*made);
         processor = made.release();
-    }, ormo::VornProcessor::message_thread_wait_ms);
+    }, ormo::VornProcessor::message_thread_wait_ms, ormo::IfNotTaken::run_here);
     return processor;
 }

@@ -1,5 +1,7 @@
 #include "state/FloatValueSyncer.h"
 
+#include "foundation/MessageThread.h"
+
 namespace ormo
 {
 FloatValueSyncer::FloatValueSyncer (std::shared_ptr<FloatValue> value_, OrmoUndoManager* undo_manager_)
@@ -18,7 +20,7 @@ FloatValueSyncer::~FloatValueSyncer()
 void FloatValueSyncer::value_changed (float p)
 {
     value01.store (p);
-    if (juce::MessageManager::existsAndIsCurrentThread())
+    if (MessageThread::check())
     {
         cancelPendingUpdate();
         handleAsyncUpdate();

@@ -1,27 +1,11 @@
 #include "state/HostParameter.h"
 
+#include "foundation/MessageThread.h"
+
 namespace ormo
 {
 namespace
 {
-// The framework's own test of the message thread takes a mutex in this version,
-// so the audio thread compares against the id remembered on the message thread.
-std::atomic<juce::Thread::ThreadID> known_message_thread { nullptr };
-
-/** Message thread (may lock): remembers the calling thread when it is the message thread. */
-void remember_message_thread()
-{
-    if (juce::MessageManager::existsAndIsCurrentThread())
-        known_message_thread.store (juce::Thread::getCurrentThreadId());
-}
-
-/** Any thread; no lock. Before the message thread is known, every thread counts as another one. */
-bool on_message_thread() noexcept
-{
-    const auto known = known_message_thread.load();
-    return known != nullptr && known == juce::Thread::getCurrentThreadId();
-}
-
 juce::AudioProcessorParameter& base_of (juce::AudioParameterFloat& p) noexcept
 {
     // The float parameter keeps its value accessors private; the base has them public.
@@ -33,7 +17,7 @@ HostParameter::HostParameter (juce::AudioParameterFloat& param, const ParamDescr
                               std::shared_ptr<ParamEntryWriter> entries)
     : host_param (&param), _entries (std::move (entries))
 {
-    remember_message_thread();
+    MessageThread::refresh();
     host_param->addListener (this);
     type_id = host_param->getParameterID();
     registry_key = type_id;
@@ -78,7 +62,7 @@ void HostParameter::set_value_01_wo_um (float value01)
 void HostParameter::set_value_01_as_part_of_gesture (float value01)
 {
     // The undo history belongs to the message thread; elsewhere the flush copies the value.
-    const bool record = _entries != nullptr && juce::MessageManager::existsAndIsCurrentThread();
+    const bool record = _entries != nullptr && MessageThread::check();
     const auto& id = host_param->getParameterID();
 
     // A host change the flush has not copied yet goes in first, without undo, so that
@@ -114,7 +98,8 @@ void HostParameter::parameterGestureChanged (int, bool starting)
 
 void HostParameter::_emit_value_changed (float value01)
 {
-    if (on_message_thread())
+    // Host automation calls this on the audio thread: the lock-free test only.
+    if (MessageThread::is_current())
         _on_value01_changed.emit (value01);
     else
         _change_pending.store (true); // the poller emits it on the message thread
@@ -123,7 +108,7 @@ void HostParameter::_emit_value_changed (float value01)
 void HostParameter::_emit_gesture_changed (bool starting)
 {
     // Gestures come from the editor; one started on another thread has no receiver to tell.
-    if (on_message_thread())
+    if (MessageThread::is_current())
         _on_gesture_changed.emit (starting);
 }
 
@@ -137,7 +122,7 @@ bool HostParameter::deliver_pending_change()
 
 HostParameterPoller::HostParameterPoller()
 {
-    remember_message_thread();
+    MessageThread::refresh();
     startTimer (interval_ms);
 }
 
@@ -154,7 +139,7 @@ void HostParameterPoller::add (const std::shared_ptr<HostParameter>& param)
 
 void HostParameterPoller::poll()
 {
-    remember_message_thread();
+    MessageThread::refresh();
     // By index: a receiver may add parameters while this runs.
     for (size_t i = 0; i < _params.size();)
     {

@@ -1,5 +1,6 @@
 #include "state/TheState.h"
 
+#include "foundation/MessageThread.h"
 #include "state/ID.h"
 #include "state/ParamEntryWriter.h"
 #include "state/VTHelpers.h"
@@ -37,6 +38,7 @@ TheState::TheState (int instance,
       param_registry (std::move (registry))
 {
     jassert (apvts != nullptr && state_lock != nullptr);
+    MessageThread::refresh();
     _weak_self = this;
     parts_tree.setProperty (ID::UNSAVED_STATE, false, nullptr);
     apvts->state.appendChild (parts_tree, nullptr);
@@ -99,9 +101,7 @@ juce::UndoManager* TheState::_undo_manager_for_marking() const
     // The undo history belongs to the message thread; a change marked from a host
     // thread goes without it. So does one marked while an undo or redo runs: the
     // framework refuses to record then, and the flag would not be set at all.
-    auto* mm = juce::MessageManager::getInstanceWithoutCreating();
-    const bool on_message_thread = mm != nullptr && mm->isThisTheMessageThread();
-    if (! on_message_thread || undo_manager == nullptr || undo_manager->isPerformingUndoRedo())
+    if (! MessageThread::check() || undo_manager == nullptr || undo_manager->isPerformingUndoRedo())
         return nullptr;
     return undo_manager;
 }
@@ -115,6 +115,36 @@ void TheState::_mark_unsaved()
 {
     if (! _is_dirty_marking_suppressed())
         set_has_unsaved_changes (true);
+}
+
+void TheState::_mark_unsaved_from_parameter_flush()
+{
+    if (_is_dirty_marking_suppressed())
+        return;
+
+    // The framework's parameter flush runs this while it holds its parameter-tree lock,
+    // and a load or save may hold the state lock while it waits for that one: the state
+    // lock is only tried here. Whoever holds it now, the message thread marks the state
+    // once it is free again.
+    if (state_lock->try_lock())
+    {
+        // The mark joins the undo history only with an edit that is being recorded:
+        // a host change must not join the transaction an editor left open.
+        if (! has_unsaved_changes())
+            parts_tree.setProperty (ID::UNSAVED_STATE, true, ParamEntryWriter::is_recording() ? _undo_manager_for_marking() : nullptr);
+        state_lock->unlock();
+        return;
+    }
+
+    auto weak = _weak_self;
+    juce::MessageManager::callAsync ([weak] {
+        auto* self = static_cast<TheState*> (weak.get());
+        if (self == nullptr || self->_is_dirty_marking_suppressed())
+            return;
+        const LockWithCounter::ScopedLock guard (*self->state_lock);
+        if (! self->has_unsaved_changes())
+            self->parts_tree.setProperty (ID::UNSAVED_STATE, true, nullptr);
+    });
 }
 
 bool TheState::_is_host_param_entry (const juce::ValueTree& tree) const
@@ -171,13 +201,7 @@ void TheState::valueTreePropertyChanged (juce::ValueTree& tree, const juce::Iden
     }
     else if (_is_host_param_entry (tree))
     {
-        // Written by the framework's parameter flush while it holds its own
-        // parameter-tree lock: taking the state lock here could deadlock against
-        // a host state request, which takes the state lock first. The mark joins
-        // the undo history only with an edit that is being recorded: a host change
-        // must not join the transaction an editor left open.
-        if (! _is_dirty_marking_suppressed() && ! has_unsaved_changes())
-            parts_tree.setProperty (ID::UNSAVED_STATE, true, ParamEntryWriter::is_recording() ? _undo_manager_for_marking() : nullptr);
+        _mark_unsaved_from_parameter_flush();
     }
     else
     {

@@ -21,11 +21,14 @@ class ParamRegistry;
     the patch name and the current patch file.
 
     Lock order: the state lock (LockWithCounter) is always taken before the
-    framework's parameter-tree lock, never while holding it. The framework's
-    parameter flush writes PARAM values under its own lock and calls back into
-    valueTreePropertyChanged; that path therefore marks the state unsaved
-    without the state lock (the framework's lock already serialises it with
-    copyState, the only other reader on another thread).
+    framework's parameter-tree lock, never waited for while holding it. The
+    framework's parameter flush writes PARAM values under its own lock and calls
+    back into valueTreePropertyChanged; that path only tries the state lock, and
+    when another thread holds it the message thread marks the state unsaved
+    later. So the unsaved flag is written under the state lock on every path,
+    and the host's state request, which copies the live tree under that lock on
+    the host's thread, never meets a half-written flag. The state lock is never
+    held across a wait for the message thread.
 
     The framework's tree has no undo manager: a PARAM value reaches the undo
     history only when an editor gesture or a load records it (ParamEntryWriter),
@@ -156,6 +159,7 @@ public:
 private:
     void _register (Listener* listener);
     void _mark_unsaved();
+    void _mark_unsaved_from_parameter_flush();
     bool _is_dirty_marking_suppressed() const noexcept;
     bool _is_host_param_entry (const juce::ValueTree& tree) const;
     juce::UndoManager* _undo_manager_for_marking() const;
@@ -181,6 +185,10 @@ public:
     std::shared_ptr<ParamRegistry> param_registry;
 
 private:
+    bool _applies_here() const;
+    bool _load_file (const juce::File& file, bool remember, bool use_xml, const juce::StringArray& keep);
+    juce::ValueTree _decode_loadable (const void* data, int size, bool use_xml);
+    void _apply_state_after_validator_wait (const juce::ValueTree& state, const juce::String& transaction_name, const juce::StringArray& keep);
     void _apply_state (const juce::ValueTree& state, const juce::String& transaction_name, const juce::StringArray& keep);
     void _end_transaction (bool any_property_not_updated);
     bool _is_valid_state (const juce::ValueTree& state) const;

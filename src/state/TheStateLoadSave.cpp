@@ -1,4 +1,6 @@
 // Loading and saving the state: host state blocks and patch files.
+#include "foundation/MessageThread.h"
+#include "foundation/MessageThreadJob.h"
 #include "foundation/SafeFileWriter.h"
 #include "state/ID.h"
 #include "state/ParamEntryWriter.h"
@@ -8,12 +10,6 @@ namespace ormo
 {
 namespace
 {
-    bool on_message_thread()
-    {
-        auto* mm = juce::MessageManager::getInstanceWithoutCreating();
-        return mm != nullptr && mm->isThisTheMessageThread();
-    }
-
     /** The framework decodes a "base64:" attribute by first allocating the byte count
         that the text announces. A count that is malformed, larger than its characters
         can hold, or beyond the size limit is refused before that happens. */
@@ -122,19 +118,27 @@ juce::ValueTree TheState::_decode (const void* data, int size, bool use_xml, boo
 
 bool TheState::set_plugin_state (const void* data, int size, bool use_xml, const juce::StringArray& keep)
 {
+    auto state = _decode_loadable (data, size, use_xml);
+    if (! state.isValid())
+        return false;
+    set_plugin_state (state, "switch sound", keep);
+    return true;
+}
+
+juce::ValueTree TheState::_decode_loadable (const void* data, int size, bool use_xml)
+{
     bool readable = false;
     auto state = _decode (data, size, use_xml, readable);
     if (! readable)
-        return false;
+        return {};
     auto new_parts = state.getChildWithName (ID::PARTS);
     if (! new_parts.isValid())
     {
         log_error ("can't load plugin state as the format is incorrect.");
-        return false;
+        return {};
     }
     new_parts.setProperty (ID::PATCH_FILENAME, juce::String(), nullptr);
-    set_plugin_state (state, "switch sound", keep);
-    return true;
+    return state;
 }
 
 bool TheState::_is_valid_state (const juce::ValueTree& state) const
@@ -146,29 +150,35 @@ bool TheState::_is_valid_state (const juce::ValueTree& state) const
 
 void TheState::set_plugin_state (juce::ValueTree state, juce::String transaction_name, const juce::StringArray& keep)
 {
-    if (! on_message_thread() && ! (is_validator_host && open_editors.load() == 0))
+    if (_applies_here())
     {
-        // Applied on the message thread; the host's call returns once it has been
-        // applied, so that a state request right after it sees the new state.
-        auto done = std::make_shared<juce::WaitableEvent> (true);
-        auto weak = _weak_self;
-        auto copy = state.createCopy();
-        const bool posted = juce::MessageManager::callAsync ([weak, copy, transaction_name, keep, done] {
-            if (auto* receiver = weak.get())
-                static_cast<TheState*> (receiver)->set_plugin_state (copy, transaction_name, keep);
-            done->signal();
-        });
-        if (posted)
-        {
-            if (! done->wait (host_state_wait_ms))
-                log_error ("host state not applied within " + juce::String (host_state_wait_ms) + " ms; it is applied later on the message thread");
-            return;
-        }
+        _apply_state_after_validator_wait (state, transaction_name, keep);
+        return;
     }
 
+    // Applied on the message thread; the host's call returns once it has been
+    // applied, so that a state request right after it sees the new state.
+    auto weak = _weak_self;
+    auto copy = state.createCopy();
+    const auto outcome = run_on_message_thread_and_wait ([weak, copy, transaction_name, keep] {
+        if (auto* receiver = weak.get())
+            static_cast<TheState*> (receiver)->_apply_state_after_validator_wait (copy, transaction_name, keep);
+    }, host_state_wait_ms, IfNotTaken::leave_posted);
+    if (outcome == JobOutcome::left_for_message_thread)
+        log_error ("host state not applied within " + juce::String (host_state_wait_ms) + " ms; it is applied later on the message thread");
+}
+
+bool TheState::_applies_here() const
+{
+    // Without a message manager nothing could be posted: the caller's thread is the only one.
+    return MessageThread::may_act_for_it() || (is_validator_host && open_editors.load() == 0)
+           || juce::MessageManager::getInstanceWithoutCreating() == nullptr;
+}
+
+void TheState::_apply_state_after_validator_wait (const juce::ValueTree& state, const juce::String& transaction_name, const juce::StringArray& keep)
+{
     if (is_validator_host)
         juce::Thread::sleep (1000);
-
     _apply_state (state, transaction_name, keep);
 }
 
@@ -336,6 +346,20 @@ void TheState::_end_transaction (bool any_property_not_updated)
 
 bool TheState::set_plugin_state_from_file (juce::File file, bool remember, bool use_xml, const juce::StringArray& keep)
 {
+    if (_applies_here())
+        return _load_file (file, remember, use_xml, keep);
+
+    // The state lock is never held across a wait for the message thread: the whole load
+    // goes there, and one the message thread has not taken in time does not happen.
+    bool ok = false;
+    if (run_on_message_thread_and_wait ([&] { ok = _load_file (file, remember, use_xml, keep); }, host_state_wait_ms, IfNotTaken::drop)
+        == JobOutcome::dropped)
+        log_error ("can't load " + file.getFullPathName() + " - the message thread did not take it within " + juce::String (host_state_wait_ms) + " ms");
+    return ok;
+}
+
+bool TheState::_load_file (const juce::File& file, bool remember, bool use_xml, const juce::StringArray& keep)
+{
     if (file.getFullPathName().isEmpty() || ! file.existsAsFile())
         return false;
     if (file.getSize() > _max_state_bytes)
@@ -353,10 +377,15 @@ bool TheState::set_plugin_state_from_file (juce::File file, bool remember, bool 
     if (in.getStatus().failed() || (juce::int64) bytes.getSize() != file.getSize())
         return false;
 
+    if (is_validator_host)
+        juce::Thread::sleep (1000); // before the lock, as every wait
+
     const LockWithCounter::ScopedLock guard (*state_lock);
-    const bool ok = set_plugin_state (bytes.getData(), (int) bytes.getSize(), use_xml, keep);
+    const auto state = _decode_loadable (bytes.getData(), (int) bytes.getSize(), use_xml);
+    const bool ok = state.isValid();
     if (ok)
     {
+        _apply_state (state, "switch sound", keep);
         if (remember)
             current_patch_file = file.getFullPathName();
         parts_tree.setProperty (ID::PATCH_FILENAME, file.getFullPathName(), undo_manager);

@@ -399,6 +399,66 @@ TEST_F (LoadSave, HostThreadStateIsAppliedBeforeTheCallReturns)
     EXPECT_NEAR (value_of ("ls_host_a"), 0.85f, 1e-5f);
 }
 
+TEST_F (LoadSave, APatchFileLoadedOffTheMessageThreadHoldsNoLockWhileItWaits)
+{
+    set_value ("ls_host_b", 7.0f);
+    add_point (0.3f);
+    auto file = test::make_temp_folder ("hostload").getChildFile ("Host.Kettrima");
+    ASSERT_TRUE (f.state->save_state_as_file (file, true, true));
+    set_value ("ls_host_b", 1.0f);
+    curve.tree.removeAllChildren (nullptr);
+
+    std::atomic<bool> returned { false };
+    bool result = false;
+    juce::uint32 took_ms = 0;
+    float value_at_return = 0.0f;
+    juce::String file_at_return;
+    std::thread other ([&] {
+        const auto start = juce::Time::getMillisecondCounter();
+        result = f.state->set_plugin_state_from_file (file, true, true, {});
+        took_ms = juce::Time::getMillisecondCounter() - start;
+        value_at_return = value_of ("ls_host_b");
+        const LockWithCounter::ScopedLock guard (*f.state_lock);
+        file_at_return = f.state->get_parts_tree()[ID::PATCH_FILENAME].toString();
+        returned = true;
+    });
+    ASSERT_TRUE (test::run_message_loop_until ([&] { return returned.load(); }, 3 * TheState::host_state_wait_ms));
+    other.join();
+
+    EXPECT_TRUE (result);
+    EXPECT_LT (took_ms, (juce::uint32) TheState::host_state_wait_ms) << "the message thread waited for the caller's state lock";
+    EXPECT_NEAR (value_at_return, 7.0f, 1e-4f);
+    EXPECT_EQ (file_at_return, file.getFullPathName());
+    EXPECT_EQ (curve.tree.getNumChildren(), 1);
+}
+
+TEST_F (LoadSave, TheParameterFlushNeverWritesTheUnsavedFlagWhileAHostCopiesTheState)
+{
+    f.apvts.copyState();
+    f.state->set_has_unsaved_changes (false);
+
+    // A host thread copies the live tree under the state lock, as the host's state
+    // request does, and looks at the flag just before it lets go.
+    std::atomic<bool> holding { false };
+    bool written_while_held = true;
+    std::thread host ([&] {
+        const LockWithCounter::ScopedLock guard (*f.state_lock);
+        holding = true;
+        juce::Thread::sleep (300);
+        written_while_held = f.state->has_unsaved_changes();
+    });
+    while (! holding.load())
+        juce::Thread::yield();
+
+    // The framework's flush writes the new value into its PARAM entry meanwhile.
+    set_value ("ls_host_a", 0.95f);
+    f.apvts.copyState();
+    EXPECT_TRUE (test::run_message_loop_until ([&] { return f.state->has_unsaved_changes(); }, 3000))
+        << "the marking waits for the lock, it is not lost";
+    host.join();
+    EXPECT_FALSE (written_while_held);
+}
+
 TEST_F (LoadSave, RandomAndMutatedBlocksNeverCrashAndLoadOrChangeNothing)
 {
     add_point (0.1f);
