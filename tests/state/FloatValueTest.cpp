@@ -1,3 +1,4 @@
+#include "foundation/MessageThread.h"
 #include "state/FloatValueSyncer.h"
 #include "state/HostParameter.h"
 #include "state/ID.h"
@@ -198,6 +199,7 @@ public:
         _running = false;
         _thread.join();
         juce::MessageManager::getInstance()->setCurrentThreadAsMessageThread();
+        MessageThread::refresh();
     }
 
     /** Runs the job on the moved message thread and waits for it; false when it did not run in time. */
@@ -270,7 +272,7 @@ TEST (HostParameter, FollowsTheMessageThreadWhenTheHostMovesIt)
     }
 
     EXPECT_EQ (signals.off_message_thread.load(), 0) << "a signal was emitted on the host's thread";
-    f.param_registry->poll_host_parameters(); // this thread is the message thread again
+    EXPECT_TRUE (MessageThread::is_current()) << "this thread is the message thread again";
 }
 
 TEST (ValueTreeParameter, NewTreeGetsTheRowDefaultWithoutAnUndoAction)
