@@ -4,6 +4,7 @@
 
 set(KETTRIMA_RESOURCE_FILES
     named_colours.txt
+    layout_description.txt
     Barlow_400Regular.ttf
     knob_ring.png)
 
