@@ -16,7 +16,8 @@ namespace
 {
 using namespace ormo;
 
-constexpr int num_runs = 25;
+constexpr int turns = 5;
+constexpr int runs_per_turn = 5; // 25 runs of each kernel
 
 struct Timing
 {
@@ -38,25 +39,26 @@ double time_once (const std::function<void()>& run)
     return std::chrono::duration<double, std::milli> (end - start).count();
 }
 
-/** Times two kernels in short turns, each turn a few runs in a row after one that warms
-    the caches, so that both meet the same conditions of a shared machine. */
-std::pair<Timing, Timing> time_in_turns (const std::function<void()>& first, const std::function<void()>& second)
+/** Times kernels in short turns, each turn a few runs in a row after one that warms the
+    caches, so that all meet the same conditions of a shared machine. */
+std::vector<Timing> time_in_turns (const std::vector<std::function<void()>>& kernels)
 {
-    constexpr int turns = 5;
-    std::vector<double> a, b;
+    std::vector<std::vector<double>> ms (kernels.size());
 
     for (int turn = 0; turn < turns; ++turn)
     {
-        first();
-        for (int i = 0; i < num_runs / turns; ++i)
-            a.push_back (time_once (first));
-
-        second();
-        for (int i = 0; i < num_runs / turns; ++i)
-            b.push_back (time_once (second));
+        for (size_t k = 0; k < kernels.size(); ++k)
+        {
+            kernels[k]();
+            for (int i = 0; i < runs_per_turn; ++i)
+                ms[k].push_back (time_once (kernels[k]));
+        }
     }
 
-    return { summarise (a), summarise (b) };
+    std::vector<Timing> result;
+    for (auto& m : ms)
+        result.push_back (summarise (m));
+    return result;
 }
 
 std::shared_ptr<SamplePlayback> make_layer (double seconds, double rate, double hz, double noise, unsigned seed)
@@ -68,7 +70,7 @@ std::shared_ptr<SamplePlayback> make_layer (double seconds, double rate, double 
 
     for (int i = 0; i < n; ++i)
     {
-        const auto env = std::exp (-4.0 * i / n);
+        const auto env = std::exp (-2.0 * i / n);
         data[(size_t) i] = (float) (env * (std::sin (2.0 * juce::MathConstants<double>::pi * hz * i / rate) + noise * u (rng)));
     }
 
@@ -80,6 +82,21 @@ std::shared_ptr<CurvePointArray> make_curve (std::initializer_list<CurvePoint> l
     auto array = std::make_shared<CurvePointArray>();
     for (auto p : list)
         insert_curve_point_sorted (*array, p);
+    return array;
+}
+
+/** As many points as a curve holds (with its end entry), spread over the whole kick, so
+    that the curve moves at every sample: a wave of the given depth and period. */
+std::shared_ptr<CurvePointArray> make_moving_curve (float depth, float period_seconds, float phase)
+{
+    constexpr int count = CurveTimeIterator::max_entries - 2;
+    auto array = std::make_shared<CurvePointArray>();
+    for (int i = 0; i < count; ++i)
+    {
+        const auto t = 11.0f * (float) i / (float) (count - 1);
+        const auto v = depth * std::sin (6.2831855f * t / period_seconds + phase) + 0.01f * (float) (i % 3);
+        array->add ({ t, v });
+    }
     return array;
 }
 
@@ -126,58 +143,170 @@ void set_typical (KickRender& r)
     r.curves[KickRender::resonance_curve].amount = 0.2f;
 }
 
-/** The full 11 s and one sample, every stage busy. */
+/** Every stage busy at every sample of the longest kick: three layers that sound until
+    its last sample, every curve moving everywhere, all three fades moving, resonance and
+    drive high, glue on (partly in its blend range), punch protection and clip on. */
 void set_worst (KickRender& r)
 {
-    set_typical (r);
-    r.waves[2].playback = make_layer (6.0, 44100.0, 50.0, 0.05, 4);
-    r.fade_out_center = 10.0f;
-    r.fade_out_length = 1.0f;
+    set_fresh (r);
 
-    auto pitch = std::make_shared<CurvePointArray>();
-    for (int i = 0; i < 100; ++i)
-        insert_curve_point_sorted (*pitch, { 0.11f * (float) i, 0.3f * std::sin (0.7f * (float) i) });
-    r.curves[KickRender::pitch_curve].points = pitch;
+    // 16 s of sample each: even at the highest pitch the curve reaches they outlast 11 s.
+    r.waves[0].playback = make_layer (16.0, 44100.0, 2000.0, 0.8, 1);
+    r.waves[1].playback = make_layer (16.0, 48000.0, 120.0, 0.1, 2);
+    r.waves[2].playback = make_layer (16.0, 44100.0, 50.0, 0.05, 3);
+    r.layers[0] = { 0.01f, 0.001f, 0.0f, 0.0f };
+    r.layers[1] = { 0.02f, -0.01f, -3.0f, -7.0f };
+    r.layers[2] = { 0.0f, 0.02f, -6.0f, 4.0f };
 
-    r.curves[KickRender::resonance_curve].points = make_curve ({ { 0.0f, 0.5f }, { 2.0f, 0.0f }, { 8.0f, 0.3f } });
-    r.curves[KickRender::resonance_curve].amount = 0.3f;
-    r.curves[KickRender::drive_curve].amount = 0.4f;
-    r.curves[KickRender::drive_curve].points = make_curve ({ { 0.0f, 0.2f }, { 5.0f, 0.0f } });
-    r.curves[KickRender::glue_curve].amount = 0.05f;
+    // The longest fades, moving from 0.5 s to 10.5 s.
+    r.fade_1_center = 5.5f;
+    r.fade_1_length = 10.0f;
+    r.fade_2_center = 5.5f;
+    r.fade_2_length = 10.0f;
+    r.fade_out_center = 5.5f;
+    r.fade_out_length = 10.0f;
+
+    struct Shape
+    {
+        float amount, depth, period;
+    };
+    const Shape shapes[KickRender::num_curves] = {
+        { 0.5f, 0.3f, 0.9f },   // gain
+        { 0.3f, 0.25f, 1.3f },  // glue: 0.05 to 0.55
+        { 0.5f, 0.15f, 0.7f },  // pitch: ±0.9 octaves
+        { 0.4f, 0.3f, 1.1f },   // cutoff: about 30 Hz to 2 kHz
+        { 0.85f, 0.15f, 1.7f }, // resonance: 0.7 to 1
+        { 0.7f, 0.3f, 2.3f },   // drive: 0.4 to 1, a gain of 3.3 to 20
+    };
+
+    for (int i = 0; i < KickRender::num_curves; ++i)
+    {
+        r.curves[i].amount = shapes[i].amount;
+        r.curves[i].points = make_moving_curve (shapes[i].depth, shapes[i].period, (float) i);
+    }
+
     r.punch_protect = true;
     r.clip = true;
 }
 
-/** The ladder filter alone over n samples with drive and moving ramps, as in the worst
-    case: the floor that a render can at best approach. */
+/** Whether every layer is read at every sample of the kick: its play position, run
+    forward by the pitch curve as the render runs it, lies inside its sample from the first
+    sample to the last. */
+bool every_layer_plays_to_the_end (void (*set) (KickRender&), double rate)
+{
+    KickRender render;
+    set (render);
+    render.render_rate = rate;
+    const auto n = render.get_kick_length();
+
+    CurveTimeIterator pitch (render.curves[KickRender::pitch_curve].points, render.curves[KickRender::pitch_curve].amount, true);
+    double acc[KickRender::num_layers] = {};
+
+    for (int j = 0; j < n; ++j)
+    {
+        for (int i = 0; i < KickRender::num_layers; ++i)
+        {
+            const auto& layer = render.layers[i];
+            const auto& playback = *render.waves[i].playback;
+            const auto pos = ((double) layer.offset + ((double) layer.phase + acc[i] / rate)) * playback.sample_rate;
+            if (! (pos >= 0.0 && pos <= (double) playback.length))
+                return false;
+        }
+
+        const auto pc = 6.0f * pitch.value_at ((float) ((double) j / rate)) - 3.0f;
+        for (int i = 0; i < KickRender::num_layers; ++i)
+            acc[i] += (double) std::exp2 (render.layers[i].pitch / 12.0f + pc);
+    }
+
+    return true;
+}
+
+/** The ladder filter alone over n samples, driven as the render drives it: every 32
+    samples new cutoff, resonance and drive targets computed ahead (moving all the
+    time, so the ramps never rest) and inputs already through the input saturator. The
+    regrouped run is what a render must at least spend; the literal per-sample steps,
+    with their targets set the plain way, are timed as well. */
 struct FloorKernel
 {
-    FloorKernel (double rate_, int n_) : rate (rate_), n (n_), input ((size_t) n_), output ((size_t) n_)
+    FloorKernel (double rate_, int n_) : rate (rate_), n (n_), input ((size_t) n_), driven ((size_t) n_), output ((size_t) n_)
     {
         std::mt19937 rng (9);
         std::uniform_real_distribution<float> u (-1.0f, 1.0f);
         for (auto& x : input)
             x = u (rng);
+
+        filter.set_sample_rate (rate);
+        for (int j0 = 0, b = 0; j0 < n; j0 += KickRender::control_interval, ++b)
+        {
+            Settings s;
+            s.hz = 30.0f + 2000.0f * (0.5f + 0.5f * std::sin (0.05f * (float) b));
+            s.r = 0.85f + 0.15f * std::sin (0.03f * (float) b);
+            s.g = std::pow (20.0f, 0.7f + 0.3f * std::sin (0.02f * (float) b));
+            settings.push_back (s);
+            targets.push_back (MoogFilter::targets_for (filter.omega_factor, s.hz, s.r, s.g));
+            const auto count = std::min (KickRender::control_interval, n - j0);
+            MoogFilter::drive_inputs (s.g, input.data() + j0, driven.data() + j0, count);
+        }
     }
 
-    void operator()()
+    void regrouped()
     {
         juce::ScopedNoDenormals no_denormals;
         filter.set_sample_rate (rate);
-        filter.set_cutoff (2000.0f);
-        filter.set_resonance (0.5f);
-        filter.set_drive (3.0f);
-        filter.reset();
 
-        for (int i = 0; i < n; ++i)
-            output[(size_t) i] = filter.process_sample (input[(size_t) i]);
+        for (int j0 = 0, b = 0; j0 < n; j0 += KickRender::control_interval, ++b)
+        {
+            filter.set_targets (targets[(size_t) b]);
+            if (j0 == 0)
+                filter.reset();
+
+            auto* out = output.data() + j0;
+            filter.run_regrouped (
+                driven.data() + j0, std::min (KickRender::control_interval, n - j0), [] (int) noexcept {},
+                [out] (int k, float y) noexcept { out[k] = y; });
+        }
     }
+
+    void literal()
+    {
+        juce::ScopedNoDenormals no_denormals;
+        filter.set_sample_rate (rate);
+
+        for (int j0 = 0, b = 0; j0 < n; j0 += KickRender::control_interval, ++b)
+        {
+            const auto& s = settings[(size_t) b];
+            filter.set_cutoff (s.hz);
+            filter.set_resonance (s.r);
+            filter.set_drive (s.g);
+            if (j0 == 0)
+                filter.reset();
+
+            const auto end = std::min (j0 + KickRender::control_interval, n);
+            for (int j = j0; j < end; ++j)
+                output[(size_t) j] = filter.process_sample (input[(size_t) j]);
+        }
+    }
+
+    struct Settings
+    {
+        float hz, r, g;
+    };
 
     double rate;
     int n;
-    std::vector<float> input, output;
+    std::vector<float> input, driven, output;
+    std::vector<Settings> settings;
+    std::vector<MoogFilter::Targets> targets;
     MoogFilter filter;
 };
+
+juce::String load_average()
+{
+    const juce::File file ("/proc/loadavg");
+    return file.existsAsFile() ? file.loadFileAsString().upToFirstOccurrenceOf (" ", false, false) + " "
+                                     + file.loadFileAsString().fromFirstOccurrenceOf (" ", false, false).upToFirstOccurrenceOf (" ", false, false)
+                               : juce::String ("unknown");
+}
 } // namespace
 
 int main (int argc, char** argv)
@@ -186,12 +315,6 @@ int main (int argc, char** argv)
     const juce::String only_case = argc > 1 ? juce::String (argv[1]) : juce::String();
     const double only_rate = argc > 2 ? juce::String (argv[2]).getDoubleValue() : 0.0;
 
-    std::printf ("Kick render, %d renders each, in turns of five (after a warm-up run) with the floor kernel\n"
-                 "(the ladder filter alone over as many samples); ratio = render median / floor median\n\n",
-                 num_runs);
-    std::printf ("%-8s %-8s %9s %10s %10s %12s %10s %10s\n", "case", "rate", "samples", "median ms", "slowest ms",
-                 "ns/sample", "floor ms", "ratio");
-
     struct Case
     {
         const char* name;
@@ -199,6 +322,15 @@ int main (int argc, char** argv)
     };
 
     const Case cases[] = { { "fresh", set_fresh }, { "typical", set_typical }, { "worst", set_worst } };
+
+    std::printf ("Kick render, %d renders of each case, in %d turns with the floor and the literal ladder\n"
+                 "(each turn: a warm-up run, then %d timed runs of each). floor = the regrouped ladder alone\n"
+                 "over as many samples, driven as the render drives it; literal = the per-sample ladder steps;\n"
+                 "ratio = render median / floor median. Render threads: %d. Load average (1, 5 min) at start: %s\n\n",
+                 turns * runs_per_turn, turns, runs_per_turn, KickRender().get_num_threads(), load_average().toRawUTF8());
+
+    std::printf ("%-8s %-6s %8s %10s %10s %10s %9s %11s %7s\n", "case", "rate", "samples", "median ms", "slowest ms",
+                 "ns/sample", "floor ms", "literal ms", "ratio");
 
     for (const auto& c : cases)
     {
@@ -213,13 +345,23 @@ int main (int argc, char** argv)
             const auto n = render.get_kick_length();
 
             FloorKernel floor_kernel (rate, n);
-            const auto [timing, floor] = time_in_turns ([&] { render.render(); }, [&] { floor_kernel(); });
+            const auto timings = time_in_turns ({ [&] { render.render(); }, [&] { floor_kernel.regrouped(); },
+                                                  [&] { floor_kernel.literal(); } });
+            const auto& timing = timings[0];
+            const auto& floor = timings[1];
 
-            std::printf ("%-8s %-8.0f %9d %10.2f %10.2f %12.1f %10.2f %10.2f\n", c.name, rate, n, timing.median_ms,
-                         timing.slowest_ms, timing.median_ms * 1.0e6 / n, floor.median_ms,
+            std::printf ("%-8s %-6.0f %8d %10.2f %10.2f %10.1f %9.2f %11.2f %7.2f\n", c.name, rate, n, timing.median_ms,
+                         timing.slowest_ms, timing.median_ms * 1.0e6 / n, floor.median_ms, timings[2].median_ms,
                          timing.median_ms / floor.median_ms);
         }
     }
 
+    if (only_case.isEmpty() || only_case == "worst")
+        std::printf ("\nworst: every layer is read from the first sample to the last at each rate: %s\n",
+                     every_layer_plays_to_the_end (set_worst, 44100.0) && every_layer_plays_to_the_end (set_worst, 48000.0)
+                             && every_layer_plays_to_the_end (set_worst, 96000.0)
+                         ? "yes"
+                         : "NO");
+    std::printf ("Load average (1, 5 min) at the end: %s\n", load_average().toRawUTF8());
     return 0;
 }

@@ -44,32 +44,65 @@ inline float fast_tanh (float x) noexcept
     return std::copysign (m / (m + 2.0f), x);
 }
 
-/** 2^q rounded to float, computed in double precision (a tenth-degree series around the
-    nearest integer, error below 1e-12), so it rounds to the same float as the library's
-    exp2f and powf (2, q) for all but about one q in a million, which then differ by one
-    unit in the last place. For q in about -126..127; inline, no library call. */
-inline float exact_exp2 (float q) noexcept
+namespace detail
 {
-    // Adding 1.5 × 2^52 rounds to an integer n and leaves n in the low bits of the sum.
+    /** 2^(j / 64) for j = 0 .. 63, each the nearest double. */
+    alignas (64) constexpr double exp2_steps[64] = {
+        0x1.0000000000000p+0, 0x1.02c9a3e778061p+0, 0x1.059b0d3158574p+0, 0x1.0874518759bc8p+0,
+        0x1.0b5586cf9890fp+0, 0x1.0e3ec32d3d1a2p+0, 0x1.11301d0125b51p+0, 0x1.1429aaea92de0p+0,
+        0x1.172b83c7d517bp+0, 0x1.1a35beb6fcb75p+0, 0x1.1d4873168b9aap+0, 0x1.2063b88628cd6p+0,
+        0x1.2387a6e756238p+0, 0x1.26b4565e27cddp+0, 0x1.29e9df51fdee1p+0, 0x1.2d285a6e4030bp+0,
+        0x1.306fe0a31b715p+0, 0x1.33c08b26416ffp+0, 0x1.371a7373aa9cbp+0, 0x1.3a7db34e59ff7p+0,
+        0x1.3dea64c123422p+0, 0x1.4160a21f72e2ap+0, 0x1.44e086061892dp+0, 0x1.486a2b5c13cd0p+0,
+        0x1.4bfdad5362a27p+0, 0x1.4f9b2769d2ca7p+0, 0x1.5342b569d4f82p+0, 0x1.56f4736b527dap+0,
+        0x1.5ab07dd485429p+0, 0x1.5e76f15ad2148p+0, 0x1.6247eb03a5585p+0, 0x1.6623882552225p+0,
+        0x1.6a09e667f3bcdp+0, 0x1.6dfb23c651a2fp+0, 0x1.71f75e8ec5f74p+0, 0x1.75feb564267c9p+0,
+        0x1.7a11473eb0187p+0, 0x1.7e2f336cf4e62p+0, 0x1.82589994cce13p+0, 0x1.868d99b4492edp+0,
+        0x1.8ace5422aa0dbp+0, 0x1.8f1ae99157736p+0, 0x1.93737b0cdc5e5p+0, 0x1.97d829fde4e50p+0,
+        0x1.9c49182a3f090p+0, 0x1.a0c667b5de565p+0, 0x1.a5503b23e255dp+0, 0x1.a9e6b5579fdbfp+0,
+        0x1.ae89f995ad3adp+0, 0x1.b33a2b84f15fbp+0, 0x1.b7f76f2fb5e47p+0, 0x1.bcc1e904bc1d2p+0,
+        0x1.c199bdd85529cp+0, 0x1.c67f12e57d14bp+0, 0x1.cb720dcef9069p+0, 0x1.d072d4a07897cp+0,
+        0x1.d5818dcfba487p+0, 0x1.da9e603db3285p+0, 0x1.dfc97337b9b5fp+0, 0x1.e502ee78b3ff6p+0,
+        0x1.ea4afa2a490dap+0, 0x1.efa1bee615a27p+0, 0x1.f50765b6e4540p+0, 0x1.fa7c1819e90d8p+0,
+    };
+
+    /** 1.5 × 2^52: added to a double below 2^51 in size, it rounds it to an integer that
+        then stands in the low bits of the sum. */
     constexpr double round_magic = 6755399441055744.0;
-    const auto d = (double) q;
-    const auto shifted = d + round_magic;
-    const auto n = shifted - round_magic;
-    const auto r = d - n; // exact, within ±0.5
 
-    constexpr double l1 = 0.69314718055994530942, l2 = 0.24022650695910071233, l3 = 0.05550410866482157995,
-                     l4 = 0.00961812910762847716, l5 = 0.00133335581464284434, l6 = 1.5403530393381609954e-4,
-                     l7 = 1.5252733804059840280e-5, l8 = 1.3215486790144309488e-6, l9 = 1.0178086009239699727e-7,
-                     l10 = 7.0549116208011233298e-9;
-    const auto p = 1.0 + r * (l1 + r * (l2 + r * (l3 + r * (l4 + r * (l5 + r * (l6 + r * (l7 + r * (l8 + r * (l9 + r * l10)))))))));
+    /** 2^r for |r| <= 1/128: its series to the fourth power, error below 5e-14. */
+    constexpr double exp2_c1 = 0.6931471805599453, exp2_c2 = 0.24022650695910072, exp2_c3 = 0.05550410866482158,
+                     exp2_c4 = 0.009618129107628477;
+} // namespace detail
 
+/** 2^q rounded to float, computed in double precision (2^(k/64) from a table times a
+    short series for the rest, error below 1e-13), so it rounds to the same float as the
+    library's exp2f and powf (2, q) for all but about one q in a million, which then
+    differ by one unit in the last place. For q in about -126..127; inline, no library
+    call. */
+inline float exact_exp2 (double d) noexcept
+{
+    // k = round (64 q): q = k / 64 + r exactly, with |r| <= 1/128.
+    const auto shifted = d * 64.0 + detail::round_magic;
+    const auto k = shifted - detail::round_magic;
+    const auto r = d - k * (1.0 / 64.0);
+    const auto p = 1.0 + r * (detail::exp2_c1 + r * (detail::exp2_c2 + r * (detail::exp2_c3 + r * detail::exp2_c4)));
+
+    // The low bits of the sum hold k: its lowest six pick the table entry, the rest give
+    // the power of two, made from its exponent bits.
     std::uint64_t low_bits;
     std::memcpy (&low_bits, &shifted, sizeof low_bits);
-    const auto bits = (low_bits + 1023) << 52; // only n + 1023 survives the shift
+    const auto bits = ((low_bits >> 6) + 1023) << 52; // only floor (k / 64) + 1023 survives the shift
     double scale;
     std::memcpy (&scale, &bits, sizeof scale);
-    return (float) (p * scale);
+    return (float) (detail::exp2_steps[low_bits & 63] * p * scale);
 }
+
+inline float exact_exp2 (float q) noexcept { return exact_exp2 ((double) q); }
+
+/** 10^x rounded to float as `exact_exp2` rounds 2^q, so that, like it, it agrees with the
+    library's powf (10, x) for all but rare x; for x in about -37..38. */
+inline float exact_exp10 (float x) noexcept { return exact_exp2 ((double) x * 3.32192809488736234787); }
 
 #if ORMO_FAST_MATH_SSE2
 /** `fast_expm1` on four values at once, with the same operations in the same order, so
@@ -91,6 +124,27 @@ inline __m128 fast_expm1 (__m128 x) noexcept
     const auto bits = _mm_slli_epi32 (_mm_add_epi32 (_mm_cvttps_epi32 (n), _mm_set1_epi32 (127)), 23);
     const auto scale = _mm_castsi128_ps (bits);
     return _mm_add_ps (_mm_mul_ps (scale, e_r_minus_1), _mm_sub_ps (scale, _mm_set1_ps (1.0f)));
+}
+
+/** `exact_exp2` on two values at once, before the rounding to float: each lane, converted
+    with _mm_cvtpd_ps, gives exactly what `exact_exp2` gives. */
+inline __m128d exact_exp2 (__m128d d) noexcept
+{
+    const auto round_magic = _mm_set1_pd (detail::round_magic);
+    const auto shifted = _mm_add_pd (_mm_mul_pd (d, _mm_set1_pd (64.0)), round_magic);
+    const auto k = _mm_sub_pd (shifted, round_magic);
+    const auto r = _mm_sub_pd (d, _mm_mul_pd (k, _mm_set1_pd (1.0 / 64.0)));
+
+    auto p = _mm_add_pd (_mm_set1_pd (detail::exp2_c3), _mm_mul_pd (r, _mm_set1_pd (detail::exp2_c4)));
+    p = _mm_add_pd (_mm_set1_pd (detail::exp2_c2), _mm_mul_pd (r, p));
+    p = _mm_add_pd (_mm_set1_pd (detail::exp2_c1), _mm_mul_pd (r, p));
+    p = _mm_add_pd (_mm_set1_pd (1.0), _mm_mul_pd (r, p));
+
+    const auto low_bits = _mm_castpd_si128 (shifted);
+    const auto steps = _mm_set_pd (detail::exp2_steps[_mm_cvtsi128_si32 (_mm_shuffle_epi32 (low_bits, _MM_SHUFFLE (2, 2, 2, 2))) & 63],
+                                   detail::exp2_steps[_mm_cvtsi128_si32 (low_bits) & 63]);
+    const auto bits = _mm_slli_epi64 (_mm_add_epi64 (_mm_srli_epi64 (low_bits, 6), _mm_set1_epi64x (1023)), 52);
+    return _mm_mul_pd (_mm_mul_pd (steps, p), _mm_castsi128_pd (bits));
 }
 
 /** `fast_tanh` on four values at once; each lane gives exactly what `fast_tanh` gives. */

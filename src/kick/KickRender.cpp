@@ -3,20 +3,23 @@
 #include "kick/CrossoverSplit.h"
 #include "kick/FastMath.h"
 #include "kick/PitchEstimator.h"
+#include "kick/RenderKernels.h"
+#include "kick/RenderWorkers.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_dsp/juce_dsp.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <limits>
+#include <thread>
 
 namespace ormo
 {
 namespace
 {
     constexpr float one_twelfth = 0.083333336f;
-
-    inline float limit (float x, float bound) noexcept { return std::min (std::max (x, -bound), bound); }
 
     bool is_playable (const std::shared_ptr<const SamplePlayback>& playback) noexcept
     {
@@ -36,211 +39,450 @@ namespace
         return is_playable (playback) ? *playback : empty_playback();
     }
 
-    /** A cross-fade of a length centred on a time. */
-    struct Fade
+    using namespace render_kernels;
+
+    constexpr int block_size = KickRender::control_interval;
+    constexpr int blocks_per_chunk = 32;
+    constexpr int chunk_size = block_size * blocks_per_chunk;
+    constexpr int num_slots = 8;
+
+    /** The steps each run of samples (a chunk) goes through, in this order. Serial steps
+        carry state from one chunk to the next and take the chunks one at a time in order;
+        the others may work on several chunks at once. */
+    enum Step
     {
-        Fade (float centre_, float length_, double rate) noexcept
-            : centre ((double) centre_), hard (length_ == 0.0f), scale (2.0 / (double) length_)
-        {
-            // Samples before `first_moving` are surely before the fade, those after
-            // `last_moving` surely past it (a sample of margin for the rounding of t).
-            const auto half = 0.5 * (double) length_;
-            const auto from = std::floor ((centre - half) * rate) - 1.0;
-            const auto to = std::ceil ((centre + half) * rate) + 1.0;
-            first_moving = from > 0.0 ? (from < 2.0e9 ? (int) from : 2000000000) : 0;
-            last_moving = to > 0.0 ? (to < 2.0e9 ? (int) to : 2000000000) : 0;
-
-            // A length that is negative or not a number leaves nothing settled.
-            if (! (std::isfinite (centre) && std::isfinite ((double) length_) && length_ >= 0.0f))
-            {
-                first_moving = 0;
-                last_moving = 2000000000;
-            }
-        }
-
-        double centre;
-        bool hard;
-        double scale;
-        int first_moving = 0;
-        int last_moving = 0;
+        pitch_step = 0, // the times and the play-position increments from the pitch curve
+        position_step,  // serial: the layers' play positions
+        mix_step,       // layer reads, the two cross-fades, the mix, the filter's settings
+        split_step,     // serial: the punch crossover and the filter's input saturator
+        ladder_step,    // serial: the ladder
+        finish_step,    // post gain and limit, glue, output level, fade-out and clip
+        num_steps
     };
 
-    /** One cross-fade's pair of gains at time t. */
-    inline void fade_pair (double t, const Fade& fade, float& a, float& b) noexcept
+    constexpr bool is_serial (int step) noexcept
     {
-        if (fade.hard)
-        {
-            const bool before = t <= fade.centre;
-            a = before ? 1.0f : 0.0f;
-            b = before ? 0.0f : 1.0f;
-            return;
-        }
-
-        const auto x = (t - fade.centre) * fade.scale;
-
-        if (x <= -1.0)
-        {
-            a = 1.0f;
-            b = 0.0f;
-        }
-        else if (x >= 1.0)
-        {
-            a = 0.0f;
-            b = 1.0f;
-        }
-        else
-        {
-            a = (float) (0.5 - 0.5 * x);
-            b = (float) (0.5 + 0.5 * x);
-        }
+        return step == position_step || step == split_step || step == ladder_step;
     }
 
-    /** The fade pairs for a run of increasing times; a fade is monotonic in time, so a
-        run whose two ends agree on a settled side is settled throughout. */
-    inline void fade_block (int j0, const double* t, int n, const Fade& fade, float* a, float* b) noexcept
+    /** One chunk in flight. `progress` is chunk × num_steps + the steps done, so it only
+        grows, also when the slot passes to a later chunk. */
+    struct Slot
     {
-        if (j0 + n - 1 < fade.first_moving || j0 > fade.last_moving)
+        alignas (64) std::atomic<std::int64_t> progress { 0 };
+        alignas (64) bool read[KickRender::num_layers] = {};
+        double t[chunk_size];
+        float tf[chunk_size];
+        float increment[KickRender::num_layers][chunk_size];
+        double position[KickRender::num_layers][chunk_size];
+        float ladder_in[chunk_size]; // the mix, then what the ladder takes
+        float low[chunk_size];
+        float y[chunk_size];
+
+        struct Control
         {
-            const bool before = j0 + n - 1 < fade.first_moving;
-            std::fill (a, a + n, before ? 1.0f : 0.0f);
-            std::fill (b, b + n, before ? 0.0f : 1.0f);
-            return;
-        }
+            float c = 0.0f, r = 0.0f, d = 0.0f;
+            float post = 1.0f;
+            MoogFilter::Targets targets;
+        };
 
-        float a_first, b_first, a_last, b_last;
-        fade_pair (t[0], fade, a_first, b_first);
-        fade_pair (t[n - 1], fade, a_last, b_last);
-
-        const bool settled_first = (a_first == 1.0f && b_first == 0.0f) || (a_first == 0.0f && b_first == 1.0f);
-
-        if (settled_first && a_first == a_last && b_first == b_last)
-        {
-            std::fill (a, a + n, a_first);
-            std::fill (b, b + n, b_first);
-            return;
-        }
-
-        for (int k = 0; k < n; ++k)
-            fade_pair (t[k], fade, a[k], b[k]);
-    }
-
-    /** Glue, output level, fade-out and clip for a run of samples: with glue s_v the
-        signal y becomes tanh (10^s_v · y), blended with the dry signal below s_v = 0.1
-        (s_v = 0 is the dry signal itself); then level × that × fade × 5, limited to ±1
-        with the clip. */
-    void glue_block (const float* y, const float* glue, const float* glue_drive, const float* level,
-                     const float* fade, bool clip, float* out, int n) noexcept
-    {
-        int k = 0;
-
-        bool all_dry = true;
-        for (int i = 0; i < n; ++i)
-            all_dry = all_dry && glue[i] == 0.0f;
-
-        if (all_dry)
-        {
-            for (; k < n; ++k)
-            {
-                const auto value = level[k] * y[k] * fade[k] * 5.0f;
-                out[k] = clip ? limit (value, 1.0f) : value;
-            }
-
-            return;
-        }
-
-       #if ORMO_FAST_MATH_SSE2
-        const auto zero = _mm_setzero_ps();
-        const auto tenth = _mm_set1_ps (0.1f); // (double) s_v < 0.1 exactly when s_v < 0.1f
-        const auto ten = _mm_set1_ps (10.0f);
-        const auto five = _mm_set1_ps (5.0f);
-        const auto one = _mm_set1_ps (1.0f);
-        const auto minus_one = _mm_set1_ps (-1.0f);
-
-        for (; k + 4 <= n; k += 4)
-        {
-            const auto dry = _mm_loadu_ps (y + k);
-            const auto s_v = _mm_loadu_ps (glue + k);
-            const auto wet = fast_tanh (_mm_mul_ps (_mm_loadu_ps (glue_drive + k), dry));
-            const auto blend = _mm_add_ps (dry, _mm_mul_ps (_mm_mul_ps (ten, s_v), _mm_sub_ps (wet, dry)));
-
-            const auto below_tenth = _mm_cmplt_ps (s_v, tenth);
-            auto s = _mm_or_ps (_mm_and_ps (below_tenth, blend), _mm_andnot_ps (below_tenth, wet));
-            const auto is_dry = _mm_cmpeq_ps (s_v, zero);
-            s = _mm_or_ps (_mm_and_ps (is_dry, dry), _mm_andnot_ps (is_dry, s));
-
-            auto value = _mm_mul_ps (_mm_mul_ps (_mm_mul_ps (_mm_loadu_ps (level + k), s), _mm_loadu_ps (fade + k)), five);
-
-            if (clip)
-                value = _mm_min_ps (_mm_max_ps (value, minus_one), one);
-
-            _mm_storeu_ps (out + k, value);
-        }
-       #endif
-
-        for (; k < n; ++k)
-        {
-            const auto s_v = glue[k];
-            const auto dry = y[k];
-            auto s = dry;
-
-            if (s_v != 0.0f)
-            {
-                s = fast_tanh (glue_drive[k] * dry);
-
-                if ((double) s_v < 0.1)
-                    s = dry + 10.0f * s_v * (s - dry);
-            }
-
-            auto value = level[k] * s * fade[k] * 5.0f;
-
-            if (clip)
-                value = limit (value, 1.0f);
-
-            out[k] = value;
-        }
-    }
-
-    /** One layer as the sample loop reads it. */
-    struct LayerReader
-    {
-        const float* data = nullptr;
-        double length = 0.0;
-        double position_at_zero = 0.0; // (offset + phase) × rate − start
-        double position_per_step = 0.0; // the layer's rate / the render's rate
-        float gain = 0.0f;
-        float pitch_exponent = 0.0f;
-        double acc = 0.0;
-        bool active = false;
-
-        /** The layer's value at its present play position, times its gain; 0 outside the
-            stored samples. Allocates nothing. */
-        inline float read() const noexcept
-        {
-            const auto pos = position_at_zero + acc * position_per_step;
-
-            // Written so that a NaN position reads as outside.
-            if (! (pos >= 0.0 && pos <= length))
-                return 0.0f;
-
-            const auto n = (int) pos;
-            const auto f = pos - (double) n;
-            const auto* s = data + n;
-            const auto x0 = s[0];
-            const auto x1 = s[1];
-            const auto x2 = s[2];
-            const auto x3 = s[3];
-            const auto c1 = 0.5f * (x2 - x0);
-            const auto c2 = x0 - 2.5f * x1 + 2.0f * x2 - 0.5f * x3;
-            const auto c3 = 1.5f * (x1 - x2) + 0.5f * (x3 - x0);
-            return (float) ((double) x1 + f * ((double) c1 + f * ((double) c2 + f * (double) c3))) * gain;
-        }
-
-        /** Play positions only grow: once past the end the layer stays silent. */
-        bool is_past_end() const noexcept { return position_at_zero + acc * position_per_step > length; }
+        Control control[blocks_per_chunk];
     };
 } // namespace
 
-KickRender::KickRender() = default;
+/** The slots of the chunks in flight and the threads that work on them, kept from one
+    render to the next. */
+struct KickRender::Scratch
+{
+    explicit Scratch (int num_workers) : slots (new Slot[num_slots]()), workers (num_workers) {}
+
+    std::unique_ptr<Slot[]> slots;
+    RenderWorkers workers;
+};
+
+namespace
+{
+    /** The samples of one render as chunks that several threads take step by step; the
+        result does not depend on which thread takes which step. */
+    struct Pipeline
+    {
+        // Read by every step.
+        double rate = 0.0;
+        int num_samples = 0;
+        int num_chunks = 0;
+        float* out = nullptr;
+        Slot* slots = nullptr;
+        LayerReader layers[KickRender::num_layers];
+        CurveTimeIterator curves[KickRender::num_curves] = {
+            { nullptr, 0.0f, true }, { nullptr, 0.0f, true }, { nullptr, 0.0f, true },
+            { nullptr, 0.0f, true }, { nullptr, 0.0f, true }, { nullptr, 0.0f, true }
+        };
+        const juce::NormalisableRange<float>* cutoff_range = nullptr;
+        float omega_factor = 0.0f;
+        Fade fade_1 { 0.0f, 0.0f, 1.0 };
+        Fade fade_2 { 0.0f, 0.0f, 1.0 };
+        Fade fade_out { 0.0f, 0.0f, 1.0 };
+        bool bypass = false;
+        bool split = false;
+        bool clip = false;
+        MoogFilter* filter = nullptr;
+
+        // The serial steps' own state, each touched only by the thread that runs the step;
+        // like the counters below, each on a cache line of its own, so that one thread's
+        // writes don't slow the others' reads.
+        struct alignas (64) Positions
+        {
+            double acc[KickRender::num_layers] = {};
+            bool reading[KickRender::num_layers] = {};
+        };
+        Positions positions;
+        alignas (64) CrossoverSplit crossover { 100.0f, 48000.0 };
+
+        // Layers found past their end: their increments are not needed any more.
+        alignas (64) std::atomic<bool> ended[KickRender::num_layers] = {};
+
+        // The next chunk of each step to be taken, and the chunks done.
+        struct alignas (64) Counter
+        {
+            std::atomic<int> value { 0 };
+        };
+        Counter next[num_steps];
+        Counter finished;
+
+        Slot& slot_of (int chunk) const noexcept { return slots[chunk % num_slots]; }
+
+        static std::int64_t progress_of (int chunk, int steps_done) noexcept
+        {
+            return (std::int64_t) chunk * num_steps + steps_done;
+        }
+
+        /** Runs steps until every chunk is done (the calling thread) or until no step is
+            left to take (a worker). Allocates nothing, takes no lock. */
+        void work (bool caller) noexcept
+        {
+            juce::ScopedNoDenormals no_denormals;
+
+            for (int idle = 0;;)
+            {
+                if (caller ? finished.value.load() >= num_chunks : next[finish_step].value.load() >= num_chunks)
+                    return;
+
+                if (_take_one())
+                {
+                    idle = 0;
+                    continue;
+                }
+
+                // Another thread holds the step that is needed next.
+                if (++idle > 50)
+                    std::this_thread::yield();
+               #if ORMO_FAST_MATH_SSE2
+                else
+                    _mm_pause();
+               #endif
+            }
+        }
+
+    private:
+        /** The first step this thread can take: the ladder, whenever its next chunk is
+            ready (everything else can wait for it, nothing makes it faster), then what
+            feeds it, then the rest. */
+        bool _take_one() noexcept
+        {
+            static constexpr int order[] = { ladder_step, split_step, position_step, mix_step, pitch_step, finish_step };
+
+            for (auto step : order)
+                if (_try (step, next[step].value.load()))
+                    return true;
+
+            return false;
+        }
+
+        /** Runs the step of a chunk if it is that step's next chunk, its turn has come and
+            no other thread took it first. */
+        bool _try (int step, int chunk) noexcept
+        {
+            if (chunk >= num_chunks || ! _is_ready (step, chunk) || ! next[step].value.compare_exchange_strong (chunk, chunk + 1))
+                return false;
+
+            _run (step, chunk);
+            slot_of (chunk).progress.store (progress_of (chunk, step + 1));
+
+            if (step == finish_step)
+                finished.value.fetch_add (1);
+
+            return true;
+        }
+
+        bool _is_ready (int step, int chunk) const noexcept
+        {
+            const auto progress = slot_of (chunk).progress.load();
+
+            // A new chunk needs the slot's earlier chunk done with.
+            if (step == 0)
+                return progress == progress_of (chunk - num_slots, num_steps);
+
+            if (progress != progress_of (chunk, step))
+                return false;
+
+            return ! is_serial (step) || chunk == 0
+                   || slot_of (chunk - 1).progress.load() >= progress_of (chunk - 1, step + 1);
+        }
+
+        void _run (int step, int chunk) noexcept
+        {
+            auto& slot = slot_of (chunk);
+            const auto j0 = chunk * chunk_size;
+            const auto n = std::min (chunk_size, num_samples - j0);
+
+            switch (step)
+            {
+                case pitch_step: _pitch (slot, j0, n); break;
+                case position_step: _positions (slot, j0, n); break;
+                case mix_step: _mix (slot, j0, n); break;
+                case split_step: _split (slot, n); break;
+                case ladder_step: _ladder (slot, j0, n); break;
+                case finish_step: _finish (slot, j0, n); break;
+                default: break;
+            }
+        }
+
+        /** The play-position step of each layer still sounding: a power per layer, rounded
+            once (the rounding of the exponent matters, it adds up over a whole kick). */
+        void _pitch (Slot& slot, int j0, int n) noexcept
+        {
+            times (j0, rate, slot.t, slot.tf, n);
+
+            float pc[chunk_size];
+            auto curve = curves[KickRender::pitch_curve];
+            curve.values_at (slot.tf, pc, n);
+
+            bool held = true;
+            for (int k = 0; k < n; ++k)
+            {
+                pc[k] = 6.0f * pc[k] - 3.0f;
+                held = held && pc[k] == pc[0];
+            }
+
+            for (int i = 0; i < KickRender::num_layers; ++i)
+            {
+                if (! layers[i].active || ended[i].load (std::memory_order_relaxed))
+                    continue;
+
+                auto* increment = slot.increment[i];
+
+                if (held)
+                    std::fill (increment, increment + n, exact_exp2 (layers[i].pitch_exponent + pc[0]));
+                else
+                    exp2_of_sums (layers[i].pitch_exponent, pc, increment, n);
+            }
+        }
+
+        /** Each layer runs its own play position forward (not past the kick's last sample);
+            the three in one loop, so that their chains of additions run side by side. */
+        void _positions (Slot& slot, int j0, int n) noexcept
+        {
+            const auto advancing = j0 + n == num_samples ? n - 1 : n;
+            auto& reading = positions.reading;
+            double acc[KickRender::num_layers];
+            const float* increment[KickRender::num_layers];
+            double* position[KickRender::num_layers];
+
+            // Layers that are not read run along with the others (the loop stays the same),
+            // on whatever their arrays hold; their results are not used.
+            for (int i = 0; i < KickRender::num_layers; ++i)
+            {
+                slot.read[i] = reading[i];
+                acc[i] = positions.acc[i];
+                increment[i] = slot.increment[i];
+                position[i] = slot.position[i];
+            }
+
+            const LayerReader* layer = layers;
+
+            for (int k = 0; k < n; ++k)
+            {
+                for (int i = 0; i < KickRender::num_layers; ++i)
+                    position[i][k] = layer[i].position_at_zero + acc[i] * layer[i].position_per_step;
+
+                if (k < advancing)
+                    for (int i = 0; i < KickRender::num_layers; ++i)
+                        acc[i] += (double) increment[i][k];
+            }
+
+            for (int i = 0; i < KickRender::num_layers; ++i)
+            {
+                if (! reading[i])
+                    continue;
+
+                positions.acc[i] = acc[i];
+
+                // Play positions only grow: once past the end the layer stays silent.
+                if (layer[i].position_at_zero + acc[i] * layer[i].position_per_step > layer[i].length)
+                {
+                    reading[i] = false;
+                    ended[i].store (true, std::memory_order_relaxed);
+                }
+            }
+        }
+
+        void _mix (Slot& slot, int j0, int n) noexcept
+        {
+            float a1[chunk_size], b1[chunk_size], a2[chunk_size], b2[chunk_size];
+            fade_1.pairs (j0, slot.t, n, a1, b1);
+            fade_2.pairs (j0, slot.t, n, a2, b2);
+
+            float values[KickRender::num_layers][chunk_size];
+
+            for (int i = 0; i < KickRender::num_layers; ++i)
+            {
+                if (slot.read[i])
+                    layers[i].read (slot.position[i], values[i], n);
+                else
+                    std::fill (values[i], values[i] + n, 0.0f);
+            }
+
+            auto* mix = slot.ladder_in;
+            for (int k = 0; k < n; ++k)
+                mix[k] = a2[k] * (a1[k] * values[0][k] + b1[k] * values[1][k]) + b2[k] * values[2][k];
+
+            // Cutoff, resonance and drive once per control interval, at its first sample.
+            auto cutoff = curves[KickRender::cutoff_curve];
+            auto resonance = curves[KickRender::resonance_curve];
+            auto drive = curves[KickRender::drive_curve];
+
+            for (int b = 0; b * block_size < n; ++b)
+            {
+                auto& control = slot.control[b];
+                const auto time = slot.tf[b * block_size];
+                const auto c = cutoff.value_at (time);
+                const auto r = resonance.value_at (time);
+                const auto d = drive.value_at (time);
+
+                if (b > 0 && c == slot.control[b - 1].c && r == slot.control[b - 1].r && d == slot.control[b - 1].d)
+                {
+                    control = slot.control[b - 1];
+                    continue;
+                }
+
+                control.c = c;
+                control.r = r;
+                control.d = d;
+                control.post = 1.0f + 6.0f * d * d;
+                control.targets = MoogFilter::targets_for (omega_factor, cutoff_range->convertFrom0to1 (c), r,
+                                                           std::pow (2.0f, 4.321928f * d));
+            }
+        }
+
+        void _split (Slot& slot, int n) noexcept
+        {
+            if (bypass)
+                return;
+
+            auto* in = slot.ladder_in;
+
+            if (split)
+            {
+                // In a local, so that its state stays in registers.
+                auto splitter = crossover;
+                auto* low = slot.low;
+
+                for (int k = 0; k < n; ++k)
+                {
+                    float high;
+                    splitter.split (in[k], low[k], high);
+                    in[k] = high;
+                }
+
+                crossover = splitter;
+            }
+
+            for (int b = 0; b * block_size < n; ++b)
+            {
+                auto* block = in + b * block_size;
+                MoogFilter::drive_inputs (slot.control[b].targets.drive, block, block, std::min (block_size, n - b * block_size));
+            }
+        }
+
+        /** Nothing but the ladder, its output as it comes. */
+        void _ladder (Slot& slot, int j0, int n) noexcept
+        {
+            auto& ladder = *filter;
+
+            for (int b = 0; b * block_size < n; ++b)
+            {
+                const auto offset = b * block_size;
+                const auto count = std::min (block_size, n - offset);
+
+                // At the kick's first sample both ramps jump to their targets and the state
+                // starts from zero.
+                ladder.set_targets (slot.control[b].targets);
+                if (j0 + offset == 0)
+                    ladder.reset();
+
+                const auto* in = slot.ladder_in + offset;
+                auto* y = slot.y + offset;
+
+                if (bypass)
+                    std::copy (in, in + count, y);
+                else
+                    ladder.run_regrouped (in, count, [] (int) noexcept {}, [y] (int k, float filtered) noexcept { y[k] = filtered; });
+            }
+        }
+
+        void _finish (Slot& slot, int j0, int n) noexcept
+        {
+            auto* y = slot.y;
+
+            // The filter's post gain and limit, and the low band added back.
+            if (! bypass)
+            {
+                for (int b = 0; b * block_size < n; ++b)
+                {
+                    const auto offset = b * block_size;
+                    const auto end = std::min (offset + block_size, n);
+                    const auto post = slot.control[b].post;
+
+                    if (split)
+                        for (int k = offset; k < end; ++k)
+                            y[k] = limit (y[k] * post, 20.0f) + slot.low[k];
+                    else
+                        for (int k = offset; k < end; ++k)
+                            y[k] = limit (y[k] * post, 20.0f);
+                }
+            }
+
+            float v_gain[chunk_size], v_glue[chunk_size];
+            auto gain = curves[KickRender::gain_curve];
+            auto glue_curve = curves[KickRender::glue_curve];
+            gain.values_at (slot.tf, v_gain, n);
+            glue_curve.values_at (slot.tf, v_glue, n);
+
+            float ao[chunk_size], bo[chunk_size];
+            fade_out.pairs (j0, slot.t, n, ao, bo);
+
+            float glue_drive[chunk_size], level[chunk_size];
+            glue_factors (v_glue, glue_drive, level, n);
+
+            for (int k = 0; k < n; ++k)
+                level[k] = v_gain[k] * level[k];
+
+            glue (y, v_glue, glue_drive, level, ao, clip, out + j0, n);
+        }
+    };
+} // namespace
+
+KickRender::KickRender (int num_workers)
+    : _num_workers (num_workers >= 0 ? num_workers : RenderWorkers::default_num_workers())
+{
+}
+
+KickRender::~KickRender() = default;
+
+int KickRender::get_num_threads() const
+{
+    return 1 + (_scratch != nullptr ? _scratch->workers.get_num_workers() : _num_workers);
+}
 
 int KickRender::get_kick_length() const
 {
@@ -301,254 +543,64 @@ std::shared_ptr<juce::Array<float>> KickRender::render()
 
 void KickRender::_render_samples (float* out, int num_samples)
 {
+    // The threads start with the first render that has samples to make.
+    if (_scratch == nullptr)
+        _scratch = std::make_unique<Scratch> (_num_workers);
+
     const double rate = render_rate;
     const double inv_rate = 1.0 / rate;
 
-    CurveTimeIterator gain_curve_values (curves[gain_curve].points, curves[gain_curve].amount, true);
-    CurveTimeIterator glue_curve_values (curves[glue_curve].points, curves[glue_curve].amount, true);
-    CurveTimeIterator pitch_curve_values (curves[pitch_curve].points, curves[pitch_curve].amount, true);
-    CurveTimeIterator cutoff_curve_values (curves[cutoff_curve].points, curves[cutoff_curve].amount, true);
-    CurveTimeIterator resonance_curve_values (curves[resonance_curve].points, curves[resonance_curve].amount, true);
-    CurveTimeIterator drive_curve_values (curves[drive_curve].points, curves[drive_curve].amount, true);
+    Pipeline pipeline;
+    pipeline.rate = rate;
+    pipeline.num_samples = num_samples;
+    pipeline.num_chunks = (num_samples + chunk_size - 1) / chunk_size;
+    pipeline.out = out;
+    pipeline.slots = _scratch->slots.get();
 
-    const bool cutoff_has_points = curves[cutoff_curve].points != nullptr && ! curves[cutoff_curve].points->isEmpty();
+    for (int s = 0; s < num_slots; ++s)
+        pipeline.slots[s].progress.store (Pipeline::progress_of (s - num_slots, num_steps));
 
-    LayerReader readers[num_layers];
+    for (int i = 0; i < num_curves; ++i)
+        pipeline.curves[i] = CurveTimeIterator (curves[i].points, curves[i].amount, true);
 
     for (int i = 0; i < num_layers; ++i)
     {
         const auto& playback = playable (waves[i].playback);
-        auto& reader = readers[i];
+        auto& layer = pipeline.layers[i];
         const auto gain_db = layers[i].gain_db;
         const auto gain = gain_db > -100.0f ? std::pow (10.0f, gain_db * 0.05f) : 0.0f;
 
-        reader.data = playback.samples.begin();
-        reader.length = (double) playback.length;
-        reader.position_at_zero = ((double) layers[i].offset + (double) layers[i].phase) * playback.sample_rate
-                                  - (double) playback.start;
-        reader.position_per_step = playback.sample_rate * inv_rate;
-        reader.gain = gain;
-        reader.pitch_exponent = layers[i].pitch * one_twelfth;
+        layer.data = playback.samples.begin();
+        layer.length = (double) playback.length;
+        layer.position_at_zero = ((double) layers[i].offset + (double) layers[i].phase) * playback.sample_rate
+                                 - (double) playback.start;
+        layer.position_per_step = playback.sample_rate * inv_rate;
+        layer.gain = gain;
+        layer.pitch_exponent = layers[i].pitch * one_twelfth;
         // A layer that is off or at no gain contributes exact zeros without being read.
-        reader.active = layer_on[i] && gain != 0.0f;
+        layer.active = layer_on[i] && gain != 0.0f;
+        pipeline.positions.reading[i] = layer.active;
     }
 
-    CrossoverSplit crossover (crossover_hz, rate);
-    const Fade fade_1 (fade_1_center, fade_1_length, rate);
-    const Fade fade_2 (fade_2_center, fade_2_length, rate);
-    const Fade fade_out (fade_out_center, fade_out_length, rate);
+    pipeline.cutoff_range = &cutoff_range;
+    pipeline.crossover = CrossoverSplit (crossover_hz, rate);
+    pipeline.fade_1 = Fade (fade_1_center, fade_1_length, rate);
+    pipeline.fade_2 = Fade (fade_2_center, fade_2_length, rate);
+    pipeline.fade_out = Fade (fade_out_center, fade_out_length, rate);
 
     filter.set_sample_rate (rate);
     filter.reset();
-
-    // Everything of one control interval that does not depend on the ladder, computed a
-    // block ahead: while the ladder runs through one block, the crossover already splits
-    // the next one beside it.
-    struct Block
-    {
-        int j0 = 0;
-        int n = 0;
-        float c = 0.0f, r = 0.0f, d = 0.0f; // cutoff, resonance and drive values at its start
-        float v_glue[control_interval];
-        float glue_drive[control_interval];
-        float level[control_interval];
-        float ao[control_interval];
-        float mix[control_interval];
-        float high[control_interval];
-        float low[control_interval];
-    };
-
-    Block blocks[2];
-
-    // Powers reused while their exponent stays the same (the usual flat curve).
-    float last_pc = std::numeric_limits<float>::quiet_NaN();
-    float last_increment[num_layers] = {};
-    float last_glue = std::numeric_limits<float>::quiet_NaN();
-    float last_glue_drive = 1.0f;
-    float last_level = 1.0f;
-
-    const auto prepare = [&] (Block& block, int j0) {
-        const auto n = std::min (control_interval, num_samples - j0);
-        block.j0 = j0;
-        block.n = n;
-
-        double t[control_interval];
-        float tf[control_interval];
-
-        for (int k = 0; k < n; ++k)
-        {
-            t[k] = (double) (j0 + k) / rate;
-            tf[k] = (float) t[k];
-        }
-
-        block.c = cutoff_curve_values.value_at (tf[0]);
-        block.r = resonance_curve_values.value_at (tf[0]);
-        block.d = drive_curve_values.value_at (tf[0]);
-
-        float v_gain[control_interval];
-        float v_pitch[control_interval];
-        gain_curve_values.values_at (tf, v_gain, n);
-        glue_curve_values.values_at (tf, block.v_glue, n);
-        pitch_curve_values.values_at (tf, v_pitch, n);
-
-        float a1[control_interval], b1[control_interval];
-        float a2[control_interval], b2[control_interval];
-        float bo[control_interval];
-        fade_block (j0, t, n, fade_1, a1, b1);
-        fade_block (j0, t, n, fade_2, a2, b2);
-        fade_block (j0, t, n, fade_out, block.ao, bo);
-
-        // The play-position steps of the layers that still sound: a power per layer, rounded
-        // once (the rounding of the exponent matters, it adds up over a whole kick), and
-        // computed once only while the pitch curve holds its value.
-        float pc[control_interval];
-        float increments[num_layers][control_interval];
-        bool pitch_held = true;
-
-        for (int k = 0; k < n; ++k)
-        {
-            pc[k] = 6.0f * v_pitch[k] - 3.0f;
-            pitch_held = pitch_held && pc[k] == last_pc;
-        }
-
-        for (int i = 0; i < num_layers; ++i)
-        {
-            if (! readers[i].active)
-                continue;
-
-            const auto exponent = readers[i].pitch_exponent;
-            auto* increment = increments[i];
-
-            if (pitch_held)
-            {
-                std::fill (increment, increment + n, last_increment[i]);
-            }
-            else
-            {
-                for (int k = 0; k < n; ++k)
-                    increment[k] = exact_exp2 (exponent + pc[k]);
-
-                last_increment[i] = increment[n - 1];
-            }
-        }
-
-        last_pc = pc[n - 1];
-
-        for (int k = 0; k < n; ++k)
-        {
-            const auto s_v = block.v_glue[k];
-
-            if (s_v != last_glue)
-            {
-                last_glue = s_v;
-                last_glue_drive = std::pow (10.0f, s_v);
-                last_level = 1.0f - 0.2f * std::sqrt (s_v);
-            }
-
-            block.glue_drive[k] = last_glue_drive;
-            block.level[k] = v_gain[k] * last_level;
-        }
-
-        // Layers, one at a time: each runs its own play position forward (not past the
-        // kick's last sample).
-        const auto advancing = j0 + n == num_samples ? n - 1 : n;
-        float layer_values[num_layers][control_interval];
-
-        for (int i = 0; i < num_layers; ++i)
-        {
-            auto& reader = readers[i];
-            auto* values = layer_values[i];
-
-            if (! reader.active)
-            {
-                std::fill (values, values + n, 0.0f);
-                continue;
-            }
-
-            const auto* increment = increments[i];
-
-            for (int k = 0; k < n; ++k)
-            {
-                values[k] = reader.read();
-
-                if (k < advancing)
-                    reader.acc += (double) increment[k];
-            }
-
-            if (reader.is_past_end())
-                reader.active = false;
-        }
-
-        for (int k = 0; k < n; ++k)
-            block.mix[k] = a2[k] * (a1[k] * layer_values[0][k] + b1[k] * layer_values[1][k]) + b2[k] * layer_values[2][k];
-    };
-
-    prepare (blocks[0], 0);
+    pipeline.filter = &filter;
+    pipeline.omega_factor = filter.omega_factor;
 
     // Without cutoff points the cutoff value never moves: the bypass holds for the whole kick.
-    const bool bypass = blocks[0].c == 1.0f && ! cutoff_has_points;
-    const bool split = punch_protect && ! bypass;
+    const bool cutoff_has_points = curves[cutoff_curve].points != nullptr && ! curves[cutoff_curve].points->isEmpty();
+    auto cutoff_at_start = pipeline.curves[cutoff_curve];
+    pipeline.bypass = cutoff_at_start.value_at (0.0f) == 1.0f && ! cutoff_has_points;
+    pipeline.split = punch_protect && ! pipeline.bypass;
+    pipeline.clip = clip;
 
-    if (split)
-        for (int k = 0; k < blocks[0].n; ++k)
-            crossover.split (blocks[0].mix[k], blocks[0].low[k], blocks[0].high[k]);
-
-    float last_c = 0.0f, last_r = 0.0f, last_d = 0.0f;
-    int index = 0;
-
-    for (int j0 = 0; j0 < num_samples; j0 += control_interval, index ^= 1)
-    {
-        auto& block = blocks[index];
-        auto& next = blocks[index ^ 1];
-        const auto n = block.n;
-
-        // Control rate: cutoff, resonance and drive once per interval. A value that did not
-        // move would set the same again, which changes nothing: it is skipped.
-        if (j0 == 0 || block.c != last_c)
-            filter.set_cutoff (cutoff_range.convertFrom0to1 (block.c));
-        if (j0 == 0 || block.r != last_r)
-            filter.set_resonance (block.r);
-        if (j0 == 0 || block.d != last_d)
-            filter.set_drive (std::pow (2.0f, 4.321928f * block.d));
-
-        last_c = block.c;
-        last_r = block.r;
-        last_d = block.d;
-        const auto post = 1.0f + 6.0f * block.d * block.d;
-
-        if (j0 == 0)
-            filter.reset();
-
-        const bool has_next = j0 + control_interval < num_samples;
-
-        if (has_next)
-            prepare (next, j0 + control_interval);
-
-        float y[control_interval];
-
-        if (bypass)
-        {
-            std::copy (block.mix, block.mix + n, y);
-        }
-        else
-        {
-            float driven[control_interval];
-            filter.drive_inputs (split ? block.high : block.mix, driven, n);
-
-            const auto next_n = has_next && split ? next.n : 0;
-
-            filter.run_regrouped (
-                driven, n,
-                [&] (int k) noexcept {
-                    if (k < next_n)
-                        crossover.split (next.mix[k], next.low[k], next.high[k]);
-                },
-                [&] (int k, float filtered) noexcept {
-                    y[k] = limit (filtered * post, 20.0f) + (split ? block.low[k] : 0.0f);
-                });
-        }
-
-        glue_block (y, block.v_glue, block.glue_drive, block.level, block.ao, clip, out + j0, n);
-    }
+    auto job = [&pipeline] (bool caller) noexcept { pipeline.work (caller); };
+    _scratch->workers.run (job);
 }
 } // namespace ormo

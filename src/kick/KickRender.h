@@ -17,7 +17,9 @@ namespace ormo
     curves; then estimates the kick's pitch.
 
     The caller fills the inputs (layer snapshots, curve snapshots with their amounts and
-    the settings below) and calls `render` on the message thread. */
+    the settings below) and calls `render` on the message thread. The ladder is one
+    serial chain; the rest of the work runs beside it on a few worker threads that the
+    render owns, and the result does not depend on how the work was shared. */
 class KickRender
 {
 public:
@@ -57,7 +59,10 @@ public:
         float pitch = 0.0f;
     };
 
-    KickRender();
+    /** Renders with that many worker threads beside the calling one (started with the
+        first render that makes samples); a negative number picks one for the machine. */
+    explicit KickRender (int num_workers = -1);
+    ~KickRender();
 
     /** Renders a new kick from the inputs; raises `render_count` and sets the pitch texts.
         Message thread only; never called while `busy`. */
@@ -66,6 +71,9 @@ public:
     /** The number of samples a render at this rate makes from the present inputs; 100 while
         the rate is not known. */
     int get_kick_length() const;
+
+    /** The threads a render works with, the calling one included. */
+    int get_num_threads() const;
 
     std::atomic<bool> busy { false };
     // Stored by the synthesiser on whichever thread changes the rate; read once per render.
@@ -90,6 +98,11 @@ public:
     juce::String pitch_hz_text;
 
 private:
+    struct Scratch;
+
     void _render_samples (float* out, int num_samples);
+
+    const int _num_workers;
+    std::unique_ptr<Scratch> _scratch;
 };
 } // namespace ormo

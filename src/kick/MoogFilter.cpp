@@ -46,6 +46,19 @@ void MoogFilter::reset() noexcept
     resonance_ramp.jump_to_target();
 }
 
+MoogFilter::Targets MoogFilter::targets_for (float omega_factor, float hz, float r, float g) noexcept
+{
+    Targets targets;
+    targets.cutoff_hz = hz;
+    targets.p = std::exp (omega_factor * hz);
+    targets.k = 0.80999994f * r + 0.1f;
+    targets.drive = g;
+    targets.feedback_drive = 0.96f + 0.04f * g;
+    targets.input_gain = std::pow (g, gain_exponent);
+    targets.feedback_gain = std::pow (targets.feedback_drive, gain_exponent);
+    return targets;
+}
+
 void MoogFilter::set_cutoff (float hz)
 {
     cutoff_hz = hz;

@@ -31,6 +31,39 @@ public:
     /** g = 1 exactly selects the linear path. */
     void set_drive (float g);
 
+    /** What set_cutoff, set_resonance and set_drive set, computed ahead of the ladder. */
+    struct Targets
+    {
+        float cutoff_hz = 0.0f;
+        float p = 0.0f; // cutoff coefficient
+        float k = 0.0f; // resonance feedback amount
+        float drive = 1.0f;
+        float feedback_drive = 1.0f;
+        float input_gain = 1.0f;
+        float feedback_gain = 1.0f;
+    };
+
+    /** The targets of a cutoff, a resonance and a drive at the rate of an `omega_factor`.
+        Allocates nothing. */
+    static Targets targets_for (float omega_factor, float hz, float r, float g) noexcept;
+
+    /** set_cutoff, set_resonance and set_drive with the values computed ahead: the same
+        effect, without a library call. Allocates nothing. */
+    inline void set_targets (const Targets& targets) noexcept
+    {
+        cutoff_hz = targets.cutoff_hz;
+        cutoff_ramp.set_target (targets.p);
+        resonance_ramp.set_target (targets.k);
+
+        if (targets.drive != drive)
+        {
+            drive = targets.drive;
+            feedback_drive = targets.feedback_drive;
+            input_gain = targets.input_gain;
+            feedback_gain = targets.feedback_gain;
+        }
+    }
+
     /** One sample through the filter. Allocates nothing, calls no library function. */
     inline float process_sample (float x) noexcept;
 
@@ -50,7 +83,10 @@ public:
 
     /** The input saturator at the present drive for n inputs, four at a time: the inputs
         `run_regrouped` takes (unchanged on the linear path). Allocates nothing. */
-    inline void drive_inputs (const float* x, float* driven, int n) const noexcept;
+    inline void drive_inputs (const float* x, float* driven, int n) const noexcept { drive_inputs (drive, x, driven, n); }
+
+    /** The same at a given drive, for inputs prepared ahead of the ladder. */
+    static inline void drive_inputs (float drive, const float* x, float* driven, int n) noexcept;
 
     /** The rational tanh approximation used on the input and on the feedback: ±1 beyond
         ±3.647. */
@@ -188,7 +224,7 @@ inline float MoogFilter::process_sample (float x) noexcept
     return taps[0] * u + taps[1] * s1 + taps[2] * s2 + taps[3] * s3 + taps[4] * s4;
 }
 
-inline void MoogFilter::drive_inputs (const float* x, float* driven, int n) const noexcept
+inline void MoogFilter::drive_inputs (float drive, const float* x, float* driven, int n) noexcept
 {
     if (drive == 1.0f)
     {
@@ -224,6 +260,10 @@ inline void MoogFilter::run_regrouped (const float* driven, int n, Beside&& besi
     auto s2_old = state[2];
     auto s3_old = state[3];
     auto y4 = state[4];
+    // What the fourth stage took from its past, and its c1, one sample back: set so that
+    // the first sample takes p·y4 + c0·s3 as the steps do.
+    auto x4_old = y4;
+    auto c1_old = 0.0f;
     const auto linear = drive == 1.0f;
     const auto fd = feedback_drive;
     const auto ig = input_gain;
@@ -243,7 +283,10 @@ inline void MoogFilter::run_regrouped (const float* driven, int n, Beside&& besi
         const auto x1 = p * s1_old + c0 * u_old;
         const auto x2 = p * s2_old + c0 * s1_old;
         const auto x3 = p * s3_old + c0 * s2_old;
-        const auto x4 = p * y4 + c0 * s3_old;
+        // The fourth stage's past is taken from its own, as p·(c1·s3 + x4) + c0·s3, not from
+        // the y4 of the feedback path below: that one sums its four stages at once, and
+        // carried on in the stages' history its rounding would grow in a resonant loop.
+        const auto x4 = (p * c1_old + c0) * s3_old + p * x4_old;
 
         // u = b·(−4k·fg) + a·ig·(1 + 2k), the same as (b·fg − a·ig / 2)·(−4k) + a·ig; and
         // the fourth stage, c1·(c1·(c1·(c1·u + x1) + x2) + x3) + x4, as c1⁴·u plus the rest.
@@ -279,6 +322,8 @@ inline void MoogFilter::run_regrouped (const float* driven, int n, Beside&& besi
         s1_old = s1;
         s2_old = s2;
         s3_old = s3;
+        x4_old = x4;
+        c1_old = c1;
         y4 = y4_next;
 
         output (i, 1.2f * s2);
@@ -290,6 +335,7 @@ inline void MoogFilter::run_regrouped (const float* driven, int n, Beside&& besi
     state[1] = s1_old;
     state[2] = s2_old;
     state[3] = s3_old;
-    state[4] = y4;
+    // The fourth stage as the steps compute it; without a sample run, unchanged.
+    state[4] = n > 0 ? c1_old * s3_old + x4_old : y4;
 }
 } // namespace ormo

@@ -1,10 +1,12 @@
 #include "kick/KickRender.h"
 
+#include "DoubleLadder.h"
 #include "ReferenceKickRender.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <random>
 
 namespace ormo::test
@@ -406,5 +408,164 @@ TEST (KickRender, FastRenderStaysWithinAnInaudibleDistanceOfTheReference)
     }
 
     std::cout << "largest difference to the reference: " << worst_db << " dB of the peak" << std::endl;
+}
+} // namespace ormo::test
+
+namespace ormo::test
+{
+TEST (KickRender, LongResonantKicksStayWithinTheRoundingOfTheReference)
+{
+    struct Case
+    {
+        double rate;
+        bool pitch_at_extremes; // else the pitch curve is flat
+        bool punch_protect;
+        unsigned seed;
+    };
+
+    const Case cases[] = {
+        { 44100.0, true, true, 11 },
+        { 48000.0, true, false, 12 },
+        { 96000.0, true, true, 13 },
+        { 96000.0, false, false, 14 },
+    };
+
+    double worst_db = -1000.0;
+    double worst_own_db = -1000.0;
+
+    for (const auto& c : cases)
+    {
+        std::mt19937 rng (c.seed);
+        std::uniform_real_distribution<float> u (0.0f, 1.0f);
+
+        KickRender render;
+        render.render_rate = c.rate;
+
+        // Layers of 3 to 11 s, one two octaves down, one two octaves up: the kick lasts
+        // its longest, 11 s and one sample.
+        const float pitches[] = { -24.0f, 24.0f, (u (rng) - 0.5f) * 48.0f };
+        for (int i = 0; i < KickRender::num_layers; ++i)
+        {
+            render.waves[i].playback = random_layer (rng, 3.0 + 8.0 * u (rng), u (rng) < 0.5f ? 44100.0 : 48000.0);
+            render.layers[i].gain_db = -12.0f + 12.0f * u (rng);
+            render.layers[i].pitch = pitches[i];
+        }
+
+        for (int i = 0; i < KickRender::num_curves; ++i)
+        {
+            render.curves[i].points = random_curve (rng, 10 + (int) (u (rng) * 50.0f), 11.0f);
+            render.curves[i].amount = u (rng);
+        }
+
+        // The pitch curve jumps between its extremes, three octaves down and up, or holds.
+        auto pitch = std::make_shared<CurvePointArray>();
+        if (c.pitch_at_extremes)
+            for (int k = 0; k < 8; ++k)
+                insert_curve_point_sorted (*pitch, { 1.3f * (float) k, k % 2 == 0 ? -1.0f : 1.0f });
+        render.curves[KickRender::pitch_curve].points = pitch;
+        render.curves[KickRender::pitch_curve].amount = 0.5f;
+
+        // Resonant and driven.
+        render.curves[KickRender::resonance_curve].amount = 0.7f + 0.3f * u (rng);
+        render.curves[KickRender::drive_curve].amount = 0.2f + 0.6f * u (rng);
+
+        render.fade_1_center = 0.1f;
+        render.fade_1_length = 0.05f;
+        render.fade_2_center = 0.5f;
+        render.fade_2_length = 0.3f;
+        render.fade_out_center = 9.0f;
+        render.fade_out_length = 2.0f;
+        render.punch_protect = c.punch_protect;
+        render.clip = false;
+
+        MoogFilter literal = render.filter;
+        DoubleLadder exact;
+        juce::Array<float> expected, exact_kick;
+        {
+            juce::ScopedNoDenormals no_denormals;
+            expected = reference_render (render, literal);
+            exact_kick = reference_render (render, exact);
+        }
+
+        const auto actual = render.render();
+        ASSERT_EQ (actual->size(), 11 * (int) c.rate + 1);
+        ASSERT_EQ (actual->size(), expected.size());
+
+        double peak = 0.0, difference = 0.0, own = 0.0;
+        for (int j = 0; j < expected.size(); ++j)
+        {
+            ASSERT_TRUE (std::isfinite ((*actual)[j])) << c.rate << " " << j;
+            peak = std::max (peak, (double) std::abs (exact_kick[j]));
+            difference = std::max (difference, (double) std::abs ((*actual)[j] - expected[j]));
+            own = std::max (own, (double) std::abs (expected[j] - exact_kick[j]));
+        }
+
+        // Both renders round every step in single precision. Where resonance and drive
+        // amplify those roundings, the reference itself lies further than -100 dB from the
+        // exact kick (its ladder in double precision), and a render that rounds as well as
+        // it may lie as far again on the other side: the limit is -100 dB of the peak or
+        // twice the reference's own distance, whichever is larger.
+        ASSERT_GT (peak, 0.01) << c.rate;
+        EXPECT_LE (difference, std::max (1.0e-5 * peak, 2.0 * own)) << c.rate << " seed " << c.seed;
+
+        worst_db = std::max (worst_db, 20.0 * std::log10 (std::max (difference, 1.0e-30) / peak));
+        worst_own_db = std::max (worst_own_db, 20.0 * std::log10 (std::max (own, 1.0e-30) / peak));
+    }
+
+    std::cout << "long kicks: largest difference to the reference " << worst_db
+              << " dB of the peak; the reference's own largest distance to exact arithmetic " << worst_own_db << " dB"
+              << std::endl;
+}
+} // namespace ormo::test
+
+namespace ormo::test
+{
+TEST (KickRender, SharingTheWorkBetweenThreadsChangesNoSample)
+{
+    // Every stage busy: three layers, every curve moving, all fades, punch and glue.
+    const auto set = [] (KickRender& render) {
+        std::mt19937 rng (31);
+        std::uniform_real_distribution<float> u (0.0f, 1.0f);
+        render.render_rate = 48000.0;
+        for (int i = 0; i < KickRender::num_layers; ++i)
+        {
+            render.waves[i].playback = random_layer (rng, 2.5, 44100.0);
+            render.layers[i].gain_db = -6.0f;
+            render.layers[i].pitch = 5.0f * (float) (i - 1);
+        }
+        for (int i = 0; i < KickRender::num_curves; ++i)
+        {
+            render.curves[i].points = random_curve (rng, 60, 8.0f);
+            render.curves[i].amount = 0.2f + 0.5f * u (rng);
+        }
+        render.fade_1_center = 1.0f;
+        render.fade_1_length = 1.5f;
+        render.fade_2_center = 2.0f;
+        render.fade_2_length = 2.0f;
+        render.fade_out_center = 6.0f;
+        render.fade_out_length = 3.0f;
+    };
+
+    KickRender alone (0);
+    set (alone);
+    const auto expected = alone.render();
+    EXPECT_EQ (alone.get_num_threads(), 1);
+
+    KickRender shared (3);
+    set (shared);
+    EXPECT_EQ (shared.get_num_threads(), 4);
+
+    float peak = 0.0f;
+    for (auto x : *expected)
+        peak = std::max (peak, std::abs (x));
+    ASSERT_GT (peak, 0.01f);
+
+    for (int run = 0; run < 3; ++run)
+    {
+        const auto actual = shared.render();
+        ASSERT_EQ (actual->size(), expected->size());
+        EXPECT_EQ (std::memcmp (actual->begin(), expected->begin(), sizeof (float) * (size_t) expected->size()), 0) << run;
+        EXPECT_EQ (shared.pitch_note_text, alone.pitch_note_text);
+    }
 }
 } // namespace ormo::test

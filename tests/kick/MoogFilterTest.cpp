@@ -1,6 +1,8 @@
 #include "kick/CrossoverSplit.h"
 #include "kick/MoogFilter.h"
 
+#include "DoubleLadder.h"
+
 #include <juce_dsp/juce_dsp.h>
 
 #include <gtest/gtest.h>
@@ -251,6 +253,92 @@ TEST (MoogFilter, RegroupedRunFollowsTheLadderUpToRounding)
         EXPECT_GT (peak, 0.1f);
         EXPECT_LT (difference, 1.0e-5f * peak) << c.drive << " " << c.resonance;
         EXPECT_EQ (regrouped.cutoff_ramp.current, literal.cutoff_ramp.current);
+    }
+}
+} // namespace ormo::test
+
+namespace ormo::test
+{
+TEST (MoogFilter, DrivenLadderFollowsItsStepsInDoublePrecision)
+{
+    // Settings moving every 32 samples over two seconds, as the render moves them.
+    struct Sweep
+    {
+        const char* name;
+        float (*hz) (float x);
+        float (*resonance) (float x);
+        float (*drive) (float x);
+    };
+
+    const auto rising_cutoff = [] (float x) { return 20.0f * std::pow (1000.0f, x); };
+    const auto rising = [] (float x) { return x; };
+    const auto rising_drive = [] (float x) { return std::pow (20.0f, x); };
+
+    const Sweep sweeps[] = {
+        { "cutoff", rising_cutoff, [] (float) { return 0.5f; }, [] (float) { return 4.0f; } },
+        { "resonance", [] (float) { return 300.0f; }, rising, [] (float) { return 4.0f; } },
+        { "drive", [] (float) { return 300.0f; }, [] (float) { return 0.9f; }, rising_drive },
+        { "all three", rising_cutoff, rising, rising_drive },
+        { "falling, resonant", [] (float x) { return 8000.0f * std::pow (0.002f, x); }, [] (float) { return 1.0f; }, rising_drive },
+    };
+
+    for (double rate : { 44100.0, 48000.0, 96000.0 })
+    {
+        for (const auto& sweep : sweeps)
+        {
+            MoogFilter literal, regrouped;
+            DoubleLadder exact;
+            literal.set_sample_rate (rate);
+            regrouped.set_sample_rate (rate);
+            exact.set_sample_rate (rate);
+
+            juce::Random random (5);
+            const int n = (int) (2.0 * rate);
+            double peak = 0.0, literal_error = 0.0, regrouped_error = 0.0;
+
+            for (int j0 = 0; j0 < n; j0 += 32)
+            {
+                const auto x = (float) j0 / (float) n;
+                const auto hz = sweep.hz (x), r = sweep.resonance (x), g = sweep.drive (x);
+                literal.set_cutoff (hz);
+                literal.set_resonance (r);
+                literal.set_drive (g);
+                regrouped.set_targets (MoogFilter::targets_for (regrouped.omega_factor, hz, r, g));
+                exact.set_cutoff (hz);
+                exact.set_resonance (r);
+                exact.set_drive (g);
+
+                if (j0 == 0)
+                {
+                    literal.reset();
+                    regrouped.reset();
+                    exact.reset();
+                }
+
+                float input[32], driven[32], fast[32];
+                for (int k = 0; k < 32; ++k)
+                    input[k] = 0.5f * std::sin ((float) (j0 + k) * 0.01f) + 0.3f * (random.nextFloat() * 2.0f - 1.0f);
+
+                regrouped.drive_inputs (input, driven, 32);
+                regrouped.run_regrouped (driven, 32, [] (int) {}, [&] (int k, float y) { fast[k] = y; });
+
+                for (int k = 0; k < 32; ++k)
+                {
+                    const auto expected = exact.process_sample (input[k]);
+                    peak = std::max (peak, std::abs (expected));
+                    literal_error = std::max (literal_error, std::abs (literal.process_sample (input[k]) - expected));
+                    regrouped_error = std::max (regrouped_error, std::abs (fast[k] - expected));
+                }
+            }
+
+            // Single precision keeps the steps within -100 dB of their exact result; the
+            // regrouped run, which sums the stages of its feedback path at once, must
+            // round no worse than the steps themselves (within a factor of two).
+            EXPECT_GT (peak, 0.1) << sweep.name << " " << rate;
+            EXPECT_LT (literal_error, 1.0e-5 * peak) << sweep.name << " " << rate;
+            EXPECT_LT (regrouped_error, 1.0e-5 * peak) << sweep.name << " " << rate;
+            EXPECT_LT (regrouped_error, 2.0 * literal_error) << sweep.name << " " << rate;
+        }
     }
 }
 } // namespace ormo::test

@@ -28,8 +28,11 @@ inline void reference_fade (double t, float c, float len, float& a, float& b)
     else { a = (float) (0.5 - 0.5 * x); b = (float) (0.5 + 0.5 * x); }
 }
 
-/** Renders the samples of a kick from the render's inputs with its own filter. */
-inline juce::Array<float> reference_render (const KickRender& in, MoogFilter& filter)
+/** Renders the samples of a kick from the render's inputs with a filter of its own: the
+    single-precision one, or a double-precision transcription of its steps, whose output
+    goes on in single precision. */
+template <typename Filter>
+juce::Array<float> reference_render (const KickRender& in, Filter& filter)
 {
     juce::Array<float> out;
     const double rate = in.render_rate;
@@ -140,13 +143,13 @@ inline juce::Array<float> reference_render (const KickRender& in, MoogFilter& fi
         }
         else if (! in.punch_protect)
         {
-            y = juce::jlimit (-20.0f, 20.0f, filter.process_sample (m) * post);
+            y = juce::jlimit (-20.0f, 20.0f, (float) filter.process_sample (m) * post);
         }
         else
         {
             float low, high;
             crossover.processSample (0, m, low, high);
-            y = juce::jlimit (-20.0f, 20.0f, filter.process_sample (high) * post) + low;
+            y = juce::jlimit (-20.0f, 20.0f, (float) filter.process_sample (high) * post) + low;
         }
 
         const float s_v = v_glue.value_at (tf);

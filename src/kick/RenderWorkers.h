@@ -1,0 +1,57 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <atomic>
+#include <memory>
+#include <vector>
+
+namespace ormo
+{
+/** A few threads that share the work of one kick render: started once by their owner,
+    asleep between renders, stopped and joined when the owner goes. `run` hands the same
+    job to every thread and also runs it on the calling thread; it returns once no
+    thread is inside the job any more, so the job may live on the caller's stack.
+
+    Created, used and destroyed on one thread at a time (the render's), never on the
+    audio thread. A worker that wakes late finds the job closed and sleeps again, so a
+    job must be complete when the caller's own call returns. */
+class RenderWorkers
+{
+public:
+    /** Starts up to that many threads; fewer when the system refuses one. */
+    explicit RenderWorkers (int num_workers);
+    ~RenderWorkers();
+
+    RenderWorkers (const RenderWorkers&) = delete;
+    RenderWorkers& operator= (const RenderWorkers&) = delete;
+
+    int get_num_workers() const noexcept { return (int) _threads.size(); }
+
+    /** Calls job (false) on every worker that wakes while the caller is inside and
+        job (true) on the calling thread; returns when all have returned. */
+    template <typename Job>
+    void run (Job& job)
+    {
+        _run ([] (void* context, bool caller) { (*static_cast<Job*> (context)) (caller); }, &job);
+    }
+
+    /** A sensible number of workers for this machine: one fewer than its cores, at most three. */
+    static int default_num_workers();
+
+private:
+    using JobFunction = void (*) (void*, bool);
+
+    class Worker;
+
+    void _run (JobFunction function, void* context);
+    void _take_part();
+
+    std::vector<std::unique_ptr<Worker>> _threads;
+    JobFunction _function = nullptr;
+    void* _context = nullptr;
+    std::atomic<bool> _open { false };
+    std::atomic<int> _inside { 0 };
+    std::atomic<unsigned> _generation { 0 };
+};
+} // namespace ormo
