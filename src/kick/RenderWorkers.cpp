@@ -1,46 +1,31 @@
 #include "kick/RenderWorkers.h"
 
-#include <thread>
+#include <system_error>
 
 namespace ormo
 {
-class RenderWorkers::Worker : public juce::Thread
+struct RenderWorkers::Worker
 {
-public:
-    explicit Worker (RenderWorkers& owner) : juce::Thread ("Kettrima render"), _owner (owner) {}
-
-    void run() override
-    {
-        while (! threadShouldExit())
-        {
-            wait (-1);
-
-            if (threadShouldExit())
-                break;
-
-            // A wake-up without a new job (a notification left over from a job this
-            // worker missed) just sleeps again.
-            const auto generation = _owner._generation.load();
-            if (generation == _seen)
-                continue;
-
-            _seen = generation;
-            _owner._take_part();
-        }
-    }
-
-private:
-    RenderWorkers& _owner;
-    unsigned _seen = 0;
+    juce::WaitableEvent wake;
+    unsigned seen = 0;
+    std::thread thread;
 };
 
 RenderWorkers::RenderWorkers (int num_workers)
 {
     for (int i = 0; i < num_workers; ++i)
     {
-        auto worker = std::make_unique<Worker> (*this);
-        if (! worker->startThread())
-            break;
+        auto worker = std::make_unique<Worker>();
+
+        try
+        {
+            worker->thread = std::thread ([this, w = worker.get()] { _serve (*w); });
+        }
+        catch (const std::system_error&)
+        {
+            break; // the system refuses more threads: the render works with those it has
+        }
+
         _threads.push_back (std::move (worker));
     }
 }
@@ -48,19 +33,40 @@ RenderWorkers::RenderWorkers (int num_workers)
 RenderWorkers::~RenderWorkers()
 {
     // All are told first, so that they finish together rather than one after the other.
-    for (auto& worker : _threads)
-    {
-        worker->signalThreadShouldExit();
-        worker->notify();
-    }
+    _stopping.store (true);
 
     for (auto& worker : _threads)
-        worker->stopThread (10000);
+        worker->wake.signal();
+
+    for (auto& worker : _threads)
+        worker->thread.join();
 }
 
 int RenderWorkers::default_num_workers()
 {
     return juce::jlimit (0, 3, juce::SystemStats::getNumCpus() - 1);
+}
+
+void RenderWorkers::_serve (Worker& worker)
+{
+    juce::Thread::setCurrentThreadName ("Kettrima render");
+
+    for (;;)
+    {
+        worker.wake.wait (-1);
+
+        if (_stopping.load())
+            return;
+
+        // A wake-up without a new job (a signal left over from a job this worker missed)
+        // just sleeps again.
+        const auto generation = _generation.load();
+        if (generation == worker.seen)
+            continue;
+
+        worker.seen = generation;
+        _take_part();
+    }
 }
 
 void RenderWorkers::_run (JobFunction function, void* context)
@@ -71,7 +77,7 @@ void RenderWorkers::_run (JobFunction function, void* context)
     _generation.fetch_add (1);
 
     for (auto& worker : _threads)
-        worker->notify();
+        worker->wake.signal();
 
     function (context, true);
 

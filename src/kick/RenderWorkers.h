@@ -4,12 +4,16 @@
 
 #include <atomic>
 #include <memory>
+#include <thread>
 #include <vector>
 
 namespace ormo
 {
 /** A few threads that share the work of one kick render: started once by their owner,
-    asleep between renders, stopped and joined when the owner goes. `run` hands the same
+    asleep between renders, stopped and joined when the owner goes: joined to their very
+    end, so that the plug-in's code can be unloaded right after its instance is gone
+    (the framework's threads are detached and still run a few instructions of it after
+    they told their owner they stopped). `run` hands the same
     job to every thread and also runs it on the calling thread; it returns once no
     thread is inside the job any more, so the job may live on the caller's stack.
 
@@ -42,12 +46,14 @@ public:
 private:
     using JobFunction = void (*) (void*, bool);
 
-    class Worker;
+    struct Worker;
 
     void _run (JobFunction function, void* context);
     void _take_part();
+    void _serve (Worker& worker);
 
     std::vector<std::unique_ptr<Worker>> _threads;
+    std::atomic<bool> _stopping { false };
     JobFunction _function = nullptr;
     void* _context = nullptr;
     std::atomic<bool> _open { false };
