@@ -6,7 +6,13 @@ set(KETTRIMA_RESOURCE_FILES
     named_colours.txt
     layout_description.txt
     Barlow_400Regular.ttf
-    knob_ring.png)
+    knob_ring.png
+    quilmora_logo.png
+    tarvo_logo.png
+    kettrima_logo.svg
+    menu_icon.svg
+    previous_icon.svg
+    next_icon.svg)
 
 list(TRANSFORM KETTRIMA_RESOURCE_FILES PREPEND ${CMAKE_SOURCE_DIR}/src/resources/)
 

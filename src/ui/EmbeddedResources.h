@@ -25,6 +25,15 @@ public:
         plug-in carries none. */
     static constexpr const char* layout_description = "layout_description_txt";
 
+    /** The editor's artwork. The logos are drawn by tools/Artwork.cpp; in the
+        SVGs everything the buttons recolour is opaque white. */
+    static constexpr const char* maker_logo = "quilmora_logo_png";
+    static constexpr const char* publisher_logo = "tarvo_logo_png";
+    static constexpr const char* product_logo = "kettrima_logo_svg";
+    static constexpr const char* menu_icon = "menu_icon_svg";
+    static constexpr const char* previous_icon = "previous_icon_svg";
+    static constexpr const char* next_icon = "next_icon_svg";
+
     /** The resource of that name; an empty one for an empty or unknown name. */
     static Resource find (const juce::String& name);
 
