@@ -41,24 +41,24 @@ inline int count_pixels (const juce::Image& image, juce::Colour colour)
     return n;
 }
 
-/** Pictures side by side, left to right, on the editor's panel colour, for looking at. */
-inline juce::Image side_by_side (const juce::Array<juce::Image>& images, int gap = 6)
+/** Pictures in a row (or a column), on the editor's panel colour, for looking at. */
+inline juce::Image side_by_side (const juce::Array<juce::Image>& images, int gap = 6, bool column = false)
 {
-    int w = gap;
-    int h = 0;
+    int along = gap, across = 0;
     for (const auto& i : images)
     {
-        w += i.getWidth() + gap;
-        h = juce::jmax (h, i.getHeight());
+        along += (column ? i.getHeight() : i.getWidth()) + gap;
+        across = juce::jmax (across, column ? i.getWidth() : i.getHeight());
     }
-    juce::Image out (juce::Image::ARGB, juce::jmax (1, w), h + 2 * gap, true);
+    across += 2 * gap;
+    juce::Image out (juce::Image::ARGB, juce::jmax (1, column ? across : along), juce::jmax (1, column ? along : across), true);
     juce::Graphics g (out);
     g.fillAll (juce::Colour (0xff131313));
-    int x = gap;
+    int at = gap;
     for (const auto& i : images)
     {
-        g.drawImageAt (i, x, gap);
-        x += i.getWidth() + gap;
+        g.drawImageAt (i, column ? gap : at, column ? at : gap);
+        at += (column ? i.getHeight() : i.getWidth()) + gap;
     }
     return out;
 }
