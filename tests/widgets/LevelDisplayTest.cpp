@@ -119,26 +119,40 @@ TEST_F (LevelDisplays, SegmentCountIsTheWholePartOfNLeds)
 TEST_F (LevelDisplays, RepaintsOnlyWhenThePositionMoves)
 {
     KETTRIMA_NEEDS_DISPLAY();
+    // A neighbour in the same window tells the window's own repaints (exposures)
+    // from the display's.
+    struct Neighbour : juce::Component
+    {
+        void paint (juce::Graphics&) override { ++paints; }
+        int paints = 0;
+    } neighbour;
+    juce::Component content;
     CountingDisplay counting (nullptr, meter);
+    content.addAndMakeVisible (counting);
+    content.addAndMakeVisible (neighbour);
+    counting.setBounds (0, 0, 200, 10);
+    neighbour.setBounds (0, 10, 200, 10);
+    const auto own_paints = [&] { return counting.paints - neighbour.paints; };
+
     meter->level = 0.5f;
-    test::TestWindow window (counting, 200, 10);
+    test::TestWindow window (content, 200, 20);
     ASSERT_TRUE (test::run_message_loop_until ([&] { return counting.paints > 0; }, 2000));
     EXPECT_FLOAT_EQ (counting._last_painted_norm, LevelDisplay::position_of (0.5f, 60.0f));
 
-    counting.paints = 0;
+    counting.paints = neighbour.paints = 0;
     test::run_message_loop_for (150); // four or more ticks at the same level
-    EXPECT_EQ (counting.paints, 0);
+    EXPECT_EQ (own_paints(), 0);
 
     meter->level = 1.0f;
-    ASSERT_TRUE (test::run_message_loop_until ([&] { return counting.paints > 0; }, 2000));
-    EXPECT_FLOAT_EQ (counting._last_painted_norm, LevelDisplay::position_of (1.0f, 60.0f));
+    ASSERT_TRUE (test::run_message_loop_until ([&] { return counting._last_painted_norm == LevelDisplay::position_of (1.0f, 60.0f); }, 2000));
+    EXPECT_GT (own_paints(), 0);
 
     // The output falls silent: one repaint to show it, then none.
     meter->level = 0.0f;
     ASSERT_TRUE (test::run_message_loop_until ([&] { return counting._last_painted_norm == 0.0f; }, 2000));
-    counting.paints = 0;
+    counting.paints = neighbour.paints = 0;
     test::run_message_loop_for (150);
-    EXPECT_EQ (counting.paints, 0);
+    EXPECT_EQ (own_paints(), 0);
 }
 
 TEST_F (LevelDisplays, WithoutAMeterOnlyTheFrameIsDrawnAndTheTimerIdles)
