@@ -21,8 +21,7 @@ public:
 
     static constexpr const char* named_colours = "named_colours_txt";
     static constexpr const char* default_font = "Barlow_400Regular_ttf";
-    /** The editor's layout description; an editor reads an empty one while the
-        plug-in carries none. */
+    /** The editor's layout description. */
     static constexpr const char* layout_description = "layout_description_txt";
 
     /** The editor's artwork. The logos are drawn by tools/Artwork.cpp; in the
