@@ -32,6 +32,17 @@ public:
         return true;
     }
 
+    /** Forgets the name; its member is left alone. */
+    void remove (const juce::String& name) { _members.remove (name); }
+
+    /** Calls f (name, member) for every entry, in no particular order. */
+    template <typename F>
+    void for_each (F&& f) const
+    {
+        for (typename juce::HashMap<juce::String, T*>::Iterator i (_members); i.next();)
+            f (i.getKey(), i.getValue());
+    }
+
     int size() const noexcept { return _members.size(); }
 
 private:

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ui/Layoutable.h"
 #include "ui/Selectable.h"
 
 namespace ormo
