@@ -61,7 +61,13 @@ public:
 private:
     void _send (juce::Point<float> position, juce::ModifierKeys mods);
 
-    juce::Component _root;
+    /** Opaque, so it paints its whole area. */
+    struct Root : juce::Component
+    {
+        void paint (juce::Graphics& g) override { g.fillAll (juce::Colours::black); }
+    };
+
+    Root _root;
     juce::ModifierKeys _buttons;
 };
 } // namespace ormo::test

@@ -58,7 +58,7 @@ struct WidgetModel : KickModel
     juce::StringArray transactions;
 };
 
-/** Pictures side by side, left to right, on a dark ground, for looking at. */
+/** Pictures side by side, left to right, on a dark blue ground, for looking at. */
 inline juce::Image side_by_side (const juce::Array<juce::Image>& images, int gap = 6)
 {
     int w = gap;
@@ -70,7 +70,7 @@ inline juce::Image side_by_side (const juce::Array<juce::Image>& images, int gap
     }
     juce::Image out (juce::Image::ARGB, juce::jmax (1, w), h + 2 * gap, true);
     juce::Graphics g (out);
-    g.fillAll (juce::Colour (0xff404040));
+    g.fillAll (juce::Colour (0xff203050));
     int x = gap;
     for (const auto& i : images)
     {
