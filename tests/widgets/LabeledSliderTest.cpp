@@ -1,5 +1,6 @@
 #include "WidgetTestSupport.h"
 #include "support/LogReader.h"
+#include "ui/EmbeddedResources.h"
 #include "ui/LayoutReader.h"
 #include "ui/SelectionGroup.h"
 #include "ui/UiKit.h"
@@ -379,5 +380,47 @@ TEST_F (LabelledSlider, TextEditorEditsOnASingleClick)
     window.click ({ 100.0f, 20.0f });
     ASSERT_TRUE (patch_name->isBeingEdited());
     EXPECT_EQ (patch_name->getCurrentTextEditor()->getText(), "INIT");
+}
+
+TEST_F (LabelledSlider, TheEmbeddedDescriptionsSlidersAndLabelsTakeEveryParameterTheyAreGiven)
+{
+    // The editor's own block, read into a kit of that name: components made in code
+    // are missing here, but every widget line still makes its widget and stores its
+    // parameters; none of a label's, a text field's or a slider's may be refused.
+    V_Layout root (nullptr);
+    UiKit kit ("plugin_ui");
+    kit.add_initial_component ("plugin_ui", &root, false);
+    LayoutReader reader (nullptr, &root, -1);
+    auto stream = EmbeddedResources::open (EmbeddedResources::layout_description);
+    ASSERT_NE (stream, nullptr);
+    reader._preprocess (*stream);
+
+    const int log_lines_before = juce::StringArray::fromLines (test::read_log_file()).size();
+    reader.add (kit);
+    const auto log = juce::StringArray::fromLines (test::read_log_file());
+
+    juce::StringArray refused;
+    for (int i = log_lines_before; i + 1 < log.size(); ++i)
+        if (log[i].contains ("invalid parameter: '"))
+            refused.add (log[i + 1].fromFirstOccurrenceOf ("'", false, false).fromFirstOccurrenceOf (" ", false, false)
+                         + "  <- " + log[i].fromFirstOccurrenceOf ("invalid parameter: ", true, false));
+    for (const auto& line : refused)
+        for (const char* keyword : { "Label=", "TextEditor=", "Slider=", "NonSelectableSlider=" })
+            EXPECT_FALSE (line.startsWith (keyword)) << line;
+
+    // The widgets are there, styled as their lines say.
+    int sliders = 0;
+    for (const char* id : { "master_gain", "wd_zoom", "wd_skew", "pitch", "gain", "wv1_offset", "wv3_gain" })
+    {
+        auto* s = kit.get_as<LabeledSlider> (id);
+        ASSERT_NE (s, nullptr) << id;
+        EXPECT_NE (s->slider->_style, nullptr) << id;
+        sliders += s->_sync_to.isNotEmpty();
+    }
+    EXPECT_EQ (sliders, 7);
+    auto* patch_name = kit.get_as<TextLabel> ("patch_name");
+    ASSERT_NE (patch_name, nullptr);
+    EXPECT_TRUE (patch_name->isEditableOnSingleClick());
+    EXPECT_NE (kit.get_as<TextLabel> ("bpm"), nullptr);
 }
 } // namespace ormo
