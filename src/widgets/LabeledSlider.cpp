@@ -1,6 +1,7 @@
 #include "widgets/LabeledSlider.h"
 
 #include "state/ParamRegistry.h"
+#include "ui/PluginUi.h"
 
 #include <map>
 
@@ -76,7 +77,8 @@ LabeledSlider::LabeledSlider (PluginUi* ui, bool selectable)
     _named_floats.add ("v_just", &label->v_just);
     _named_floats.add ("ignore_sel", &ignore_sel);
 
-    juce::ignoreUnused (selectable);
+    if (selectable && ui != nullptr)
+        join (*ui->_selection_groups.get_or_create ("slider"));
 }
 
 LabeledSlider::~LabeledSlider()
@@ -194,6 +196,7 @@ void LabeledSlider::sync_to (std::shared_ptr<PluginParam> param, OrmoUndoManager
 
 void LabeledSlider::mouseDown (const juce::MouseEvent& e)
 {
-    juce::ignoreUnused (e);
+    if (_plugin_ui != nullptr)
+        _plugin_ui->slider_clicked (this, e);
 }
 } // namespace ormo

@@ -36,6 +36,8 @@ public:
         already bound changes nothing. */
     void sync_to (std::shared_ptr<PluginParam> param, OrmoUndoManager* undo_manager) override;
 
+    /** Tells the editor of every press that reaches it: presses beside slider and
+        label, and right presses on the slider, which passes them on. */
     void mouseDown (const juce::MouseEvent& e) override;
 
     /** Joins a selection group: the group watches presses on this and its

@@ -14,9 +14,10 @@ int main (int argc, char** argv)
     ::testing::InitGoogleTest (&argc, argv);
 
     // Before the framework opens its display: threads first, as hosts do, then the
-    // atoms a bare X server lacks.
+    // atoms a bare X server lacks, and a handler that reports X errors instead of exiting.
     ormo::test::init_x_threads();
     ormo::test::keep_window_manager_atoms();
+    ormo::test::keep_going_after_x_errors();
 
     int result = 0;
     {

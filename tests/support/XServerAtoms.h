@@ -13,4 +13,11 @@ void init_x_threads();
     stays open until exit, so the server keeps the atoms. Call before the
     framework starts. */
 void keep_window_manager_atoms();
+
+/** Reports X errors on stderr and goes on, as the framework's own handler does in
+    a standalone application and hosts do for their plug-ins. A test process is
+    neither, so Xlib's default handler would end it, for instance when the
+    framework asks about a window of another test process on the same display
+    (which may hold the keyboard focus) just as that process closes it. */
+void keep_going_after_x_errors();
 } // namespace ormo::test

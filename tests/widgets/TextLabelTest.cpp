@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+
 namespace ormo
 {
 namespace
@@ -33,10 +35,25 @@ struct Label : ::testing::Test
         test::snapshot (label);
     }
 
+    /** Opens the editor with a click on the label. Other test processes share the X
+        display and may take the keyboard focus at any moment, which commits an edit;
+        a modal component inside the label stands in for the focus while the test
+        types (the label then leaves its edit alone, as it does while it has the focus). */
+    void open_editor()
+    {
+        focus_stand_in.reset();
+        window->click ({ 150.0f, 20.0f });
+        ASSERT_TRUE (label.isBeingEdited());
+        focus_stand_in = std::make_unique<juce::Component>();
+        label.addChildComponent (*focus_stand_in);
+        focus_stand_in->enterModalState (false);
+    }
+
     juce::TextEditor& editor()
     {
         auto* ed = label.getCurrentTextEditor();
-        jassert (ed != nullptr);
+        if (ed == nullptr)
+            throw std::runtime_error ("the label's editor is closed");
         return *ed;
     }
 
@@ -59,6 +76,7 @@ struct Label : ::testing::Test
     test::ScopedDefaultFont font;
     TextLabel label { nullptr, {} };
     std::unique_ptr<test::TestWindow> window;
+    std::unique_ptr<juce::Component> focus_stand_in;
     Receiver receiver;
     juce::StringArray events, changes, edits;
 };
@@ -122,8 +140,7 @@ TEST_F (Label, InputIsLimitedInLengthAndCharacters)
     label.max_len = 36.9f; // its integer part counts
     label.allowed_chars = patch_name_chars;
     show_editable ("");
-    window->click ({ 150.0f, 20.0f });
-    ASSERT_TRUE (label.isBeingEdited());
+    open_editor();
 
     type ("ab!c");
     EXPECT_EQ (editor().getText(), "abc") << "a character outside the set is dropped";
@@ -149,7 +166,7 @@ TEST_F (Label, OnlyCommittedChangesAreEditsAndEveryKeystrokeIsAChange)
     show_editable ("Kick");
 
     // Escape puts the text back.
-    window->click ({ 150.0f, 20.0f });
+    open_editor();
     type ("x");
     EXPECT_EQ (changes, juce::StringArray ("x"));
     press_key (juce::KeyPress::escapeKey);
@@ -158,14 +175,14 @@ TEST_F (Label, OnlyCommittedChangesAreEditsAndEveryKeystrokeIsAChange)
     EXPECT_EQ (label.text, "Kick");
 
     // Committed without a change.
-    window->click ({ 150.0f, 20.0f });
+    open_editor();
     press_key (juce::KeyPress::returnKey);
     EXPECT_FALSE (label.isBeingEdited());
     EXPECT_TRUE (edits.isEmpty());
 
     // Committed with a change: one edit, one change per keystroke.
     changes.clear();
-    window->click ({ 150.0f, 20.0f });
+    open_editor();
     type ("Snare");
     EXPECT_EQ (changes, (juce::StringArray { "S", "Sn", "Sna", "Snar", "Snare" }));
     press_key (juce::KeyPress::returnKey);
@@ -201,8 +218,7 @@ TEST_F (Label, OnlyUppercaseStoresShowsAndTypesUpperCase)
     {
         label.allowed_chars = c.allowed;
         changes.clear();
-        window->click ({ 150.0f, 20.0f });
-        ASSERT_TRUE (label.isBeingEdited());
+        open_editor();
         type (c.typed);
         EXPECT_EQ (editor().getText(), c.entered) << c.allowed;
         EXPECT_EQ (changes[changes.size() - 1], c.entered) << c.allowed;
@@ -211,7 +227,7 @@ TEST_F (Label, OnlyUppercaseStoresShowsAndTypesUpperCase)
 
     // A committed edit is stored in upper case.
     label.allowed_chars = {};
-    window->click ({ 150.0f, 20.0f });
+    open_editor();
     editor().setText ("mixed Case", false);
     press_key (juce::KeyPress::returnKey);
     EXPECT_EQ (edits, juce::StringArray ("MIXED CASE"));
