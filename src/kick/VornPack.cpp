@@ -67,10 +67,11 @@ juce::String VornPack::install_pack (const juce::File& archive)
     juce::ZipFile zip (archive);
 
     // The pack's name becomes one folder name: it must name a direct child of the
-    // packs folder, not the folder itself, its parent or a place elsewhere ("~").
+    // packs folder, not the folder itself or its parent. Joined as text, since the
+    // framework reads a name that begins with "~" as a home folder ("~root").
     const auto packs_dir = get_packs_dir();
     const auto name = pack_name_of (archive);
-    const auto target = packs_dir.getChildFile (name);
+    const juce::File target (packs_dir.getFullPathName() + "/" + name);
     if (name.isEmpty() || name == "." || name == ".." || target.getParentDirectory() != packs_dir
         || ! target.isAChildOf (packs_dir))
         return quoted + " gives no valid pack name.";

@@ -97,13 +97,15 @@ TEST_F (Packs, ArchiveNamesDecideThePackOrTheRefusal)
         { "_KettrimaPack.zip", "' gives no valid pack name.", "" },
         { "._KettrimaPack.zip", "' gives no valid pack name.", "" },
         { ".._KettrimaPack.zip", "' gives no valid pack name.", "" },
-        { "~_KettrimaPack.zip", "' gives no valid pack name.", "" },
+        { "~_KettrimaPack.zip", "", "~" },
+        { "~root_KettrimaPack.zip", "", "~root" },
     };
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.file_name);
         packs().deleteRecursively();
-        const auto archive = write_zip (incoming.getChildFile (c.file_name), { { "Patches/Kick.Kettrima", "patch" } });
+        // Joined as text: the framework would read "~..." as a home folder.
+        const auto archive = write_zip (juce::File (incoming.getFullPathName() + "/" + c.file_name), { { "Patches/Kick.Kettrima", "patch" } });
         const auto result = VornPack::install_pack (archive);
         if (juce::String (c.refusal).isEmpty())
         {
@@ -118,6 +120,7 @@ TEST_F (Packs, ArchiveNamesDecideThePackOrTheRefusal)
         }
     }
     EXPECT_FALSE (juce::File ("~/Patches").exists());
+    EXPECT_FALSE (juce::File ("/root/Patches").exists());
 }
 
 TEST_F (Packs, MissingFilesAndFoldersAreRefusedFirst)
