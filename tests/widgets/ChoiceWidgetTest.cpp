@@ -152,7 +152,7 @@ TEST_F (Choices, ShowsTheChoiceOfTheTruncatedValueAndLightsItsDot)
     bind ("test_choice_3", 2.0f);
     EXPECT_FALSE (same_pixels (text_band(), at_one));
     EXPECT_EQ (test::snapshot (choice).getPixelAt (70, 45), on);
-    test::write_png (test::side_by_side ({ image, test::snapshot (choice) }), "choice_widget");
+    test::write_png (test::gallery ({ image, test::snapshot (choice) }), "choice_widget");
 
     // The dot row's share: 0 gives the text the whole height and no dot.
     choice.dot_area_h = 0.0f;

@@ -83,7 +83,7 @@ TEST_F (LevelDisplays, LevelLightsSegmentsUpToItsPositionAndClipsRecolourThem)
         }
         pictures.add (test::snapshot (display));
     }
-    test::write_png (test::side_by_side (pictures, 6, true), "level_display");
+    test::write_png (test::gallery (pictures, 6, true), "level_display");
 }
 
 TEST_F (LevelDisplays, PositionSpansTheRangeBelowZeroToTwelveAbove)

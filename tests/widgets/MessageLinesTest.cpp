@@ -15,9 +15,23 @@ namespace
 {
 using test::colour_of;
 
-/** A small editor window: a column with a toggle, a push button, an empty row
-    layout, a plain framework component and the tooltip line at the bottom, each
-    40 pixels high in a 200-pixel-wide window. */
+/** An element with a tooltip that a plain framework component covers, as a text
+    field's inline editor covers the field. */
+struct Covered : juce::Component, Layoutable
+{
+    Covered() : Layoutable (nullptr, *this, {})
+    {
+        set_tooltip ("The element below");
+        addAndMakeVisible (plain);
+    }
+    void resized() override { plain.setBounds (getLocalBounds()); }
+
+    juce::Component plain;
+};
+
+/** A small editor window: a column with a toggle, a push button, the tooltips
+    switch, an empty row layout, a covered element and the tooltip line at the
+    bottom, each 40 pixels high in a 200-pixel-wide window. */
 struct TooltipLine : ::testing::Test
 {
     TooltipLine()
@@ -29,7 +43,7 @@ struct TooltipLine : ::testing::Test
         push.set_tooltip ("Saves the patch");
         switch_help.set_tooltip ("Click to activate TOOLTIPs.");
         for (juce::Component* c : { (juce::Component*) &toggle, (juce::Component*) &push, (juce::Component*) &switch_help,
-                                    (juce::Component*) &empty, &plain, (juce::Component*) &line })
+                                    (juce::Component*) &empty, (juce::Component*) &covered, (juce::Component*) &line })
             column.add_child (*c, true);
         line.text_clr.set_name ("gold");
         line.stopTimer(); // the tests tick it themselves, but for one
@@ -52,7 +66,7 @@ struct TooltipLine : ::testing::Test
     TextActionButton push { nullptr, "SAVE" };
     TextActionButton switch_help { nullptr, "TIPS" };
     V_Layout empty { nullptr };
-    juce::Component plain;
+    Covered covered;
     ToolTipWidget line { nullptr, &settings };
 };
 
@@ -62,7 +76,8 @@ struct MessageLine : ::testing::Test
     MessageLine()
     {
         line.listen_to (channel);
-        line.setSize (200, 30);
+        line.setBounds (0, 0, 200, 30);
+        line.setVisible (true);
     }
 
     /** Pixels of the line in the colour. */
@@ -86,7 +101,7 @@ TEST_F (TooltipLine, ShowsTheTooltipOfTheElementUnderThePointer)
 
     EXPECT_EQ (hover (window, 3), "") << "an empty layout has no tooltip";
     EXPECT_EQ (hover (window, 1), "Saves the patch");
-    EXPECT_EQ (hover (window, 4), "") << "a plain component clears the line";
+    EXPECT_EQ (hover (window, 4), "") << "a plain component clears the line; its parent is not asked";
 
     const auto image = test::painted (line, 200, 40);
     EXPECT_EQ (test::count_pixels (image, colour_of ("gold")), 0);
@@ -181,7 +196,8 @@ TEST_F (TooltipLine, WithTooltipsSwitchedOffOnlyTheSwitchHelpShows)
         own_line.text_clr.set_name ("gold");
         ASSERT_TRUE (own_line._named_strings.set ("frame_type", "flat"));
         ASSERT_TRUE (own_line._named_strings.set ("frame_clr", "rose"));
-        own_line.setSize (200, 40);
+        own_line.setBounds (0, 0, 200, 40);
+        own_line.setVisible (true);
         own_line.set_text (c.text);
 
         const auto image = test::snapshot (own_line);

@@ -42,7 +42,7 @@ inline int count_pixels (const juce::Image& image, juce::Colour colour)
 }
 
 /** Pictures in a row (or a column), on the editor's panel colour, for looking at. */
-inline juce::Image side_by_side (const juce::Array<juce::Image>& images, int gap = 6, bool column = false)
+inline juce::Image gallery (const juce::Array<juce::Image>& images, int gap = 6, bool column = false)
 {
     int along = gap, across = 0;
     for (const auto& i : images)

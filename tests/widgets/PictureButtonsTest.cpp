@@ -106,7 +106,7 @@ TEST_F (PictureButtons, ImageButtonOpacityByMouseToggleAndEnablement)
         EXPECT_NEAR (pixel.getRed(), logo.getPixelAt (opaque.x, opaque.y).getRed(), 1.0f) << "no overlay";
         pictures.add (image.rescaled (logo.getWidth() / 3, logo.getHeight() / 3));
     }
-    test::write_png (test::side_by_side (pictures), "image_button_maker_logo");
+    test::write_png (test::gallery (pictures), "image_button_maker_logo");
 }
 
 TEST_F (PictureButtons, ImageButtonOverlayMakesASilhouetteAndTakesNewSettingsAtThePaint)
@@ -214,7 +214,7 @@ TEST_F (PictureButtons, SvgButtonShowsItsSevenPicturesInTheStateColours)
         EXPECT_EQ (image.getPixelAt (20, 60), c.expected);
         EXPECT_EQ (image.getPixelAt (60, 44).getAlpha(), 0);
     }
-    test::write_png (test::side_by_side (pictures), "svg_button_states");
+    test::write_png (test::gallery (pictures), "svg_button_states");
 }
 
 TEST_F (PictureButtons, SvgButtonRecoloursOnlyExactlyOpaqueWhite)
@@ -323,6 +323,6 @@ TEST_F (PictureButtons, TheEditorsIconsInTheirButtons)
             pictures.add (image);
         }
     }
-    test::write_png (test::side_by_side (pictures), "svg_button_icons");
+    test::write_png (test::gallery (pictures), "svg_button_icons");
 }
 } // namespace ormo

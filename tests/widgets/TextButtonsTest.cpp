@@ -102,7 +102,7 @@ TEST_F (TextButtons, ToggleColourFollowsStateMouseAndEnablement)
         EXPECT_EQ (image.getPixelAt (58, 22), c.expected);
         EXPECT_EQ (image.getPixelAt (30, 12).getAlpha(), 0) << "the inside stays empty";
     }
-    test::write_png (test::side_by_side (pictures), "text_toggle_states");
+    test::write_png (test::gallery (pictures), "text_toggle_states");
 }
 
 TEST_F (TextButtons, CircleLayoutDrawsDotInStateColourAndRingInOffColourWhileOn)
@@ -149,7 +149,7 @@ TEST_F (TextButtons, CircleLayoutDrawsDotInStateColourAndRingInOffColourWhileOn)
                 text_pixels += image.getPixelAt (x, y) == c.dot ? 1 : 0;
         EXPECT_GT (text_pixels, 20);
     }
-    test::write_png (test::side_by_side (pictures), "text_toggle_circle");
+    test::write_png (test::gallery (pictures), "text_toggle_circle");
 }
 
 TEST_F (TextButtons, CircleTextKeepsItsOwnColourWhenFixedAndVanishesWhenNarrow)
@@ -404,7 +404,7 @@ TEST_F (TextButtons, ActionButtonBrightensOnceOverTwicePressedAndDimsDisabled)
         const int border_pixels = 80 * 30 - 76 * 26;
         EXPECT_GT (test::count_pixels (image, c.expected), border_pixels + 30) << "border and text";
     }
-    test::write_png (test::side_by_side (pictures), "text_action_states");
+    test::write_png (test::gallery (pictures), "text_action_states");
 }
 
 TEST_F (TextButtons, ActionButtonShowsItsTextFromTheNextLayoutOn)
