@@ -1,30 +1,11 @@
 #include "kick/VornProcessor.h"
 
+#include "editor/VornUi.h"
 #include "foundation/MessageThreadJob.h"
 #include "kick/VornModel.h"
 
 namespace ormo
 {
-namespace
-{
-    /** The framework's editor of all host parameters, counted as an open editor. */
-    class CountedGenericEditor : public juce::GenericAudioProcessorEditor
-    {
-    public:
-        explicit CountedGenericEditor (VornProcessor& owner)
-            : juce::GenericAudioProcessorEditor (owner),
-              _processor (owner)
-        {
-            ++_processor.open_editors;
-        }
-
-        ~CountedGenericEditor() override { --_processor.open_editors; }
-
-    private:
-        VornProcessor& _processor;
-    };
-} // namespace
-
 VornProcessor::VornProcessor()
     : PluginProcessor (max_sub_block_samples, min_undo_transactions, voice_count, true)
 {
@@ -44,7 +25,7 @@ VornProcessor::~VornProcessor()
 
 juce::AudioProcessorEditor* VornProcessor::create_plugin_ui()
 {
-    return new CountedGenericEditor (*this);
+    return new VornUi (*this, *model->apvts);
 }
 
 std::shared_ptr<Model> VornProcessor::get_model() const

@@ -20,8 +20,7 @@ public:
     /** Tells the model to tear down and releases it before the base's parts go. */
     ~VornProcessor() override;
 
-    /** The framework's generic parameter editor until the kick editor exists; like the
-        kick editor it counts itself in `open_editors` while it lives. Message thread. */
+    /** The kick editor. Message thread. */
     juce::AudioProcessorEditor* create_plugin_ui() override;
 
     /** The model as the hub the base works with; empty until `createPluginFilter` set it. */

@@ -1,6 +1,7 @@
 // The plug-in's editor in a window of the host, as a desktop host shows it: embedded
-// in the host's window and drawing its own pixels there, following a resize, closed
-// and opened again, and the instance still plays afterwards.
+// in the host's window at its size and drawing its own layout there, following a
+// resize at its aspect ratio, closed and opened again at the height it had, and the
+// instance still plays afterwards.
 
 #include "HostedPlugin.h"
 #include "ScreenGrab.h"
@@ -10,9 +11,14 @@
 #include <gtest/gtest.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
+
+#ifndef KETTRIMA_NAMED_COLOURS_FILE
+ #error "KETTRIMA_NAMED_COLOURS_FILE must come from the build"
+#endif
 
 namespace ormo::test
 {
@@ -80,9 +86,40 @@ bool sounds (const juce::AudioBuffer<float>& out)
 {
     return last_non_zero (out, 0) >= 0;
 }
+
+/** A colour of the plug-in's colour text as 0xRRGGBB (its lines read "name = 0xAARRGGBB"). */
+std::uint32_t named_colour (const juce::String& name)
+{
+    for (const auto& line : juce::StringArray::fromLines (juce::File (KETTRIMA_NAMED_COLOURS_FILE).loadFileAsString()))
+        if (line.upToFirstOccurrenceOf ("=", false, false).trim() == name)
+            return (std::uint32_t) line.fromFirstOccurrenceOf ("0x", false, false).substring (2, 8).getHexValue32();
+    ADD_FAILURE() << "no colour " << name;
+    return 0;
+}
+
+/** The area of the editor that a cell of a weighted row or column takes: the share of
+    the cells before it to its own end, of the whole weight. */
+juce::Rectangle<int> cell (juce::Rectangle<int> area, bool row, double before, double weight, double total)
+{
+    if (row)
+        return area.withX (area.getX() + (int) (area.getWidth() * before / total)).withWidth ((int) (area.getWidth() * weight / total));
+    return area.withY (area.getY() + (int) (area.getHeight() * before / total)).withHeight ((int) (area.getHeight() * weight / total));
+}
+
+/** Whether the screen shows the colour on nearly all of the area's inner part. */
+bool screen_shows (juce::Rectangle<int> area, std::uint32_t colour, double& share)
+{
+    const auto inner = area.reduced (area.getWidth() / 4, area.getHeight() / 4);
+    const auto pixels = grab_screen (inner.getX(), inner.getY(), inner.getWidth(), inner.getHeight());
+    int hits = 0;
+    for (auto p : pixels)
+        hits += p == colour ? 1 : 0;
+    share = pixels.empty() ? 0.0 : (double) hits / (double) pixels.size();
+    return share > 0.95;
+}
 } // namespace
 
-TEST (Editor, OpensEmbeddedTwiceFollowsAResizeAndTheInstancePlaysAfterwards)
+TEST (Editor, OpensAtItsSizeShowsItsLayoutKeepsItsAspectAndHeightAndTheInstancePlaysAfterwards)
 {
     if (! has_display())
         GTEST_SKIP() << "no X display (DISPLAY is unset): editor test skipped";
@@ -92,6 +129,10 @@ TEST (Editor, OpensEmbeddedTwiceFollowsAResizeAndTheInstancePlaysAfterwards)
     plugin.prepare (44100.0);
     ASSERT_TRUE (plugin.instance->hasEditor());
 
+    const auto panel = named_colour ("panel_back_clr");
+    const auto top_row = named_colour ("shade1");
+    int expected_height = 800;
+
     for (int round = 1; round <= 2; ++round)
     {
         SCOPED_TRACE ("round " + std::to_string (round));
@@ -100,10 +141,11 @@ TEST (Editor, OpensEmbeddedTwiceFollowsAResizeAndTheInstancePlaysAfterwards)
         EXPECT_EQ (plugin.instance->getActiveEditor(), editor.get());
         auto window = std::make_unique<HostWindow> (*editor);
 
-        // The plug-in's view reports its size when it is attached.
+        // Fresh settings: 800 pixels high at first, the aspect ratio of the layout; a
+        // second opening keeps the height the window had last.
         const auto size = editor->getLocalBounds();
-        EXPECT_GT (size.getWidth(), 100);
-        EXPECT_GT (size.getHeight(), 100);
+        EXPECT_EQ (size.getHeight(), expected_height);
+        EXPECT_EQ (size.getWidth(), (int) (1.4f * (float) expected_height));
         EXPECT_TRUE (editor->isShowing());
 
         Look look;
@@ -112,20 +154,34 @@ TEST (Editor, OpensEmbeddedTwiceFollowsAResizeAndTheInstancePlaysAfterwards)
         const auto centre = editor->getScreenBounds().getCentre();
         EXPECT_TRUE (embedded_window_at ((unsigned long) (juce::pointer_sized_uint) window->getPeer()->getNativeHandle(), centre.x, centre.y))
             << "the pixels come from a window of the plug-in inside the host's window";
+
+        // The layout's colours where it puts them: the empty start of the top row in
+        // the row's colour, the empty start of the main row on the panel's background.
+        const auto screen = editor->getScreenBounds();
+        const auto top = cell (cell (screen, false, 0.0, 0.7, 5.51), true, 0.0, 0.2, 16.65);
+        const auto main_left = cell (cell (screen, false, 0.7 + 0.01 + 0.3 + 0.08, 4.2, 5.51), true, 0.0, 0.1, 4.68);
+        double share = 0.0;
+        EXPECT_TRUE (run_message_loop_until ([&] { return screen_shows (top, top_row, share); }, 5000))
+            << "top row 0x" << juce::String::toHexString ((int) top_row) << " on " << share * 100 << "% of " << top.toString();
+        EXPECT_TRUE (screen_shows (main_left, panel, share))
+            << "panel 0x" << juce::String::toHexString ((int) panel) << " on " << share * 100 << "% of " << main_left.toString();
         std::printf ("editor %d x %d, main colour 0x%06x read back from the screen\n", size.getWidth(), size.getHeight(),
                      (unsigned) look.colour);
 
-        // The host grows the window; the plug-in's view follows and draws the new room.
-        const auto grown = size.withSizeKeepingCentre (size.getWidth() + 40, size.getHeight() + 30).withZeroOrigin();
-        window->setContentComponentSize (grown.getWidth(), grown.getHeight());
+        // The host grows its window; the plug-in's view keeps its aspect ratio and
+        // draws the new room.
+        window->setContentComponentSize (size.getWidth() + 40, size.getHeight() + 30);
         EXPECT_TRUE (run_message_loop_until ([&] {
-            const auto screen = editor->getScreenBounds();
+            const auto now = editor->getScreenBounds();
             Look right, bottom;
-            return editor->getLocalBounds() == grown
-                   && drawn_by_plugin (screen.withLeft (screen.getX() + size.getWidth()), right)
-                   && drawn_by_plugin (screen.withTop (screen.getY() + size.getHeight()), bottom);
+            return editor->getHeight() > size.getHeight()
+                   && drawn_by_plugin (now.withLeft (now.getX() + size.getWidth()), right)
+                   && drawn_by_plugin (now.withTop (now.getY() + size.getHeight()), bottom);
         }, 10000)) << "editor now " << editor->getWidth() << " x " << editor->getHeight();
+        // Either side may be the rounded one.
+        EXPECT_NEAR (editor->getWidth(), 1.4 * editor->getHeight(), 1.5) << editor->getWidth() << " x " << editor->getHeight();
         std::printf ("resized to %d x %d\n", editor->getWidth(), editor->getHeight());
+        expected_height = editor->getHeight();
 
         // Closing as hosts do: the processor hears of it before the editor goes.
         plugin.instance->editorBeingDeleted (editor.get());

@@ -1,0 +1,92 @@
+#pragma once
+
+#include "editor/VornUi.h"
+#include "kick/TheVST.h"
+#include "kick/VornModel.h"
+#include "kick/VornProcessor.h"
+#include "support/LogReader.h"
+#include "support/TestEnvironment.h"
+#include "support/UiHarness.h"
+#include "ui/UiTestHelpers.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#ifndef KETTRIMA_FACTORY_TOOL
+ #error "KETTRIMA_FACTORY_TOOL must come from the build"
+#endif
+
+namespace ormo::test
+{
+/** Installs the factory content into the static data folder once per test process,
+    with the project's tool, as the install script does; the reason on failure. */
+inline juce::String install_factory_content_once()
+{
+    static const juce::String result = [] {
+        juce::ChildProcess tool;
+        const auto folder = TheVST::get_plugin_static_data_dir();
+        if (! tool.start (juce::StringArray { KETTRIMA_FACTORY_TOOL, folder.getFullPathName() }))
+            return juce::String ("cannot start ") + KETTRIMA_FACTORY_TOOL;
+        const auto output = tool.readAllProcessOutput();
+        if (tool.getExitCode() != 0 || ! TheVST::get_inital_patch_file().existsAsFile())
+            return "the factory content tool failed:\n" + output;
+        return juce::String();
+    }();
+    return result;
+}
+
+inline std::unique_ptr<VornProcessor> make_kick_processor()
+{
+    return std::unique_ptr<VornProcessor> (dynamic_cast<VornProcessor*> (createPluginFilter()));
+}
+
+/** A real kick instance, made by the plug-in's creation function on fresh settings
+    with the factory content installed, and its editor opened as a host opens it. */
+struct KickEditorFixture : ::testing::Test
+{
+    std::unique_ptr<VornProcessor> processor;
+    std::unique_ptr<juce::AudioProcessorEditor> editor_holder;
+    VornUi* editor = nullptr;
+
+    void SetUp() override
+    {
+        ASSERT_EQ (install_factory_content_once(), juce::String());
+        PluginProcessor::get_settings_file().deleteFile();
+        processor = make_kick_processor();
+        ASSERT_NE (processor, nullptr);
+        open_editor();
+    }
+
+    void TearDown() override
+    {
+        close_editor();
+        processor.reset();
+    }
+
+    void open_editor()
+    {
+        close_editor();
+        editor_holder.reset (processor->createEditorIfNeeded());
+        editor = dynamic_cast<VornUi*> (editor_holder.get());
+        ASSERT_NE (editor, nullptr) << "the processor makes the kick editor";
+    }
+
+    /** As hosts close it: the processor hears of it first. */
+    void close_editor()
+    {
+        if (editor_holder != nullptr)
+            processor->editorBeingDeleted (editor_holder.get());
+        editor_holder.reset();
+        editor = nullptr;
+    }
+
+    VornModel& model() { return *processor->model; }
+
+    template <typename T>
+    T* get (const juce::String& id)
+    {
+        return editor->_uikit.get_as<T> (id);
+    }
+};
+} // namespace ormo::test
