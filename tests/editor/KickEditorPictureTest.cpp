@@ -1,0 +1,76 @@
+// The whole kick editor painted at its opening size with a rendered kick: the
+// picture is written for a look, and pixels are checked inside elements found by id.
+
+#include "KickEditorFixture.h"
+
+#include "editor/WaveDisplay.h"
+#include "ui/ColourRegistry.h"
+
+namespace ormo::test
+{
+namespace
+{
+juce::Colour named (const char* name)
+{
+    return ColourRegistry::_the_registry._get_clr (name);
+}
+
+/** The element's area in the editor's pixels. */
+juce::Rectangle<int> area_of (VornUi& editor, juce::Component& element)
+{
+    return editor.getLocalArea (&element, element.getLocalBounds());
+}
+
+/** How many pixels of the image area have exactly the colour. */
+int count_colour (const juce::Image& image, juce::Rectangle<int> area, juce::Colour colour)
+{
+    int n = 0;
+    for (int y = area.getY(); y < area.getBottom(); ++y)
+        for (int x = area.getX(); x < area.getRight(); ++x)
+            n += image.getPixelAt (x, y) == colour ? 1 : 0;
+    return n;
+}
+} // namespace
+
+using KickEditorPicture = KickEditorFixture;
+
+TEST_F (KickEditorPicture, WholeEditorShowsItsRowsTheKickAndTheControls)
+{
+    ScopedDefaultFont font;
+    processor->prepareToPlay (48000.0, 512);
+    ASSERT_TRUE (run_message_loop_until ([this] {
+        return model().synth->get_newest_kick()->sample_rate == 48000.0 && ! model().synth->needs_update.load();
+    }, 20000));
+    // Two editor steps and two display steps: labels and paths follow the new kick.
+    run_message_loop_for (120);
+
+    const auto picture = snapshot (*editor);
+    write_png (picture, "kick_editor");
+    ASSERT_EQ (picture.getWidth(), 1120);
+    ASSERT_EQ (picture.getHeight(), 800);
+
+    // The top row's background, left of the publisher's logo.
+    auto* top_row = get<juce::Component> ("top_row");
+    ASSERT_NE (top_row, nullptr);
+    const auto top = area_of (*editor, *top_row);
+    EXPECT_EQ (top.getY(), 0);
+    EXPECT_EQ (top.getWidth(), 1120);
+    EXPECT_EQ (picture.getPixelAt (top.getX() + 4, top.getCentreY()), named ("shade1"));
+
+    // The empty start of the main row shows the panel.
+    auto* central = get<juce::Component> ("central");
+    ASSERT_NE (central, nullptr);
+    const auto centre_column = area_of (*editor, *central);
+    EXPECT_EQ (picture.getPixelAt (centre_column.getX() / 2, centre_column.getCentreY()), named ("panel_back_clr"));
+
+    // The wave display: the ruler band in the colour its layout line gives it, and
+    // the kick drawn above it.
+    auto* display = get<WaveDisplay> ("wave_display");
+    ASSERT_NE (display, nullptr);
+    const auto shown = area_of (*editor, *display);
+    const auto ruler = shown.withTop (shown.getY() + display->get_ruler_top());
+    EXPECT_GT (count_colour (picture, ruler, named ("shade2")), ruler.getWidth() * ruler.getHeight() / 2);
+    const auto curves = shown.withBottom (shown.getY() + display->get_ruler_top());
+    EXPECT_GT (count_colour (picture, curves, named ("wave_clr")), 200) << "the kick's outline";
+}
+} // namespace ormo::test
