@@ -1,17 +1,52 @@
 #include "editor/VornUi.h"
 
 #include "editor/WaveDisplay.h"
+#include "kick/TheVST.h"
 #include "kick/VornModel.h"
 #include "kick/VornProcessor.h"
 #include "state/OrmoUndoManager.h"
+#include "ui/BinaryImage.h"
+#include "ui/EmbeddedResources.h"
 #include "ui/FileDropLayout.h"
 #include "ui/OGL_Layout.h"
+#include "ui/SettingKeys.h"
 #include "ui/TabbedLayout.h"
 #include "ui/UixHelper.h"
 #include "ui/V_Layout.h"
+#include "widgets/ImageActionButton.h"
+#include "widgets/LevelDisplay.h"
+#include "widgets/SvgActionButton.h"
+#include "widgets/TextActionButton.h"
+#include "widgets/TextToggleButton.h"
 
 namespace ormo
 {
+namespace
+{
+juce::Image embedded_image (const char* name)
+{
+    BinaryImage loaded;
+    loaded.load (name);
+    return loaded.image;
+}
+
+/** A picture button of an embedded vector drawing, never stretched. */
+SvgActionButton* svg_button (PluginUi* editor, const char* name)
+{
+    const auto drawing = EmbeddedResources::find (name);
+    return new SvgActionButton (editor, drawing.data, drawing.size, false);
+}
+
+/** A logo that links to a web page, at the opacities of both logos. */
+ImageActionButton* logo_button (PluginUi* editor, const char* image_name, const juce::String& url)
+{
+    auto* logo = new ImageActionButton (editor, embedded_image (image_name), 0.8f, 0.9f, 1.0f);
+    // Set here, not in the description, where the "//" of the address would begin a comment.
+    logo->set_tooltip ("Click to open " + url);
+    return logo;
+}
+} // namespace
+
 VornUi::VornUi (VornProcessor& owner, juce::AudioProcessorValueTreeState& host_tree)
     : PluginUi (owner, host_tree, {}, {}),
       _vorn_processor (owner),
@@ -23,6 +58,10 @@ VornUi::VornUi (VornProcessor& owner, juce::AudioProcessorValueTreeState& host_t
     _uikit.add_initial_component ("plugin_ui", this, false);
     _uikit.add_initial_component ("ogl_master", new OGL_Layout (this), true);
     _uikit.add_initial_component ("main_rows", new FileDropLayout<V_Layout> (this), true);
+    _uikit.add_initial_component ("undo", new TextActionButton (this, "UNDO"), true);
+    _uikit.add_initial_component ("redo", new TextActionButton (this, "REDO"), true);
+    _uikit.add_initial_component ("ormo_logo", logo_button (this, EmbeddedResources::maker_logo, TheVST::_company_url), true);
+    _uikit.add_initial_component ("vorn_logo", svg_button (this, EmbeddedResources::product_logo), true);
 
     auto& synth = *_model->synth;
     _uikit.add_initial_component ("wave_display",
@@ -33,6 +72,18 @@ VornUi::VornUi (VornProcessor& owner, juce::AudioProcessorValueTreeState& host_t
     // Kept for descriptions that place them; the embedded one does not.
     _uikit.add_initial_component ("fx_pages", new TabbedLayout (this), true);
     _uikit.add_initial_component ("mod_pages", new TabbedLayout (this), true);
+    for (const auto* layer : { "1", "2", "3" })
+    {
+        _uikit.add_initial_component (juce::String ("wav_") + layer + "_prev", svg_button (this, EmbeddedResources::previous_icon), true);
+        _uikit.add_initial_component (juce::String ("wav_") + layer + "_next", svg_button (this, EmbeddedResources::next_icon), true);
+    }
+    for (const auto* layer : { "1", "2", "3" })
+        _uikit.add_initial_component (juce::String ("wav_") + layer + "_burger", svg_button (this, EmbeddedResources::menu_icon), true);
+    _uikit.add_initial_component ("patch_burger", svg_button (this, EmbeddedResources::menu_icon), true);
+    _uikit.add_initial_component ("patch_prev", svg_button (this, EmbeddedResources::previous_icon), true);
+    _uikit.add_initial_component ("patch_next", svg_button (this, EmbeddedResources::next_icon), true);
+    _uikit.add_initial_component ("tarvo_logo", logo_button (this, EmbeddedResources::publisher_logo, TheVST::_publisher_url), true);
+    _uikit.add_initial_component ("level_meter", new LevelDisplay (this, _model->peak_meter), true);
 
     add_wave_select_component ("wave_1_layout", _model->wave_states[0]);
     add_wave_select_component ("wave_2_layout", _model->wave_states[1]);
@@ -60,7 +111,23 @@ void VornUi::on_layout_has_been_updated()
     UixHelper::sync_to_state (_uikit, {}, *_model->param_registry);
 }
 
-void VornUi::on_timer_callback() {}
+void VornUi::on_timer_callback()
+{
+    // Red while the state holds changes not saved yet; repainted only on a change.
+    const juce::String save_colour = _model->the_state->has_unsaved_changes() ? "dialog_red" : "shade5";
+    if (auto* save = _uikit.get_as<TextActionButton> ("save_patch"))
+    {
+        if (save->text_clr.get_name() != save_colour)
+        {
+            save->text_clr.set_name (save_colour);
+            save->repaint();
+        }
+    }
+
+    // Another instance's editor may have changed the setting; the processor reloads it.
+    if (auto* tooltips_on = _uikit.get_as<TextToggleButton> ("tooltips_on"))
+        tooltips_on->setToggleState (_vorn_processor.plugin_settings.getBoolValue (ID::SHOW_TOOLTIPS, true), juce::dontSendNotification);
+}
 
 void VornUi::add_wave_select_component (juce::String id, std::shared_ptr<WaveState> wave_state)
 {
@@ -78,7 +145,19 @@ void VornUi::uix_undo_init()
     _undo_manager->_on_action.emit();
 }
 
-void VornUi::uix_main_init() {}
+void VornUi::uix_main_init()
+{
+    if (auto* tooltips_on = _uikit.get_as<TextToggleButton> ("tooltips_on"))
+    {
+        tooltips_on->on_new_state.connect (this, [this] (bool show) {
+            auto& settings = _vorn_processor.plugin_settings;
+            settings.setValue (ID::SHOW_TOOLTIPS, show);
+            const juce::ScopedLock lock (settings.getLock());
+            if (settings.needsToBeSaved())
+                settings.save();
+        });
+    }
+}
 
 void VornUi::uix_mod_init() {}
 
