@@ -76,8 +76,7 @@ struct KickEditorOnScreen : KickEditorFixture
 
     void click (const juce::String& id) { window->click (centre_of (id)); }
 
-    /** Lets the undo manager's change message arrive. */
-    void settle() { run_message_loop_for (30); }
+    void settle() { deliver_posted_messages(); }
 
     bool enabled (const char* id) { return get<juce::Component> (id)->isEnabled(); }
 
@@ -169,8 +168,7 @@ TEST_F (KickEditorOnScreen, SaveTurnsRedWhileUnsavedAndRepaintsOnlyOnAChange)
         return counter->requests - before;
     };
     auto& state = *model().the_state;
-    // Edits right after the start-up patch was applied do not count as changes.
-    run_message_loop_for (600);
+    ASSERT_TRUE (wait_until_state_settled());
     state.set_has_unsaved_changes (false);
     tick();
     EXPECT_EQ (save->text_clr.get_name(), "shade5");
@@ -196,8 +194,8 @@ TEST_F (KickEditorOnScreen, TooltipsToggleWritesItsSettingAndFollowsIt)
     auto* toggle = get<TextToggleButton> ("tooltips_on");
     ASSERT_NE (toggle, nullptr);
     auto& settings = processor->plugin_settings;
-    run_message_loop_for (60);
-    EXPECT_TRUE (toggle->getToggleState()) << "tooltips are on by default";
+    EXPECT_TRUE (run_message_loop_until ([&] { return toggle->getToggleState(); }, 2000))
+        << "the editor's step shows the setting, on by default";
 
     click ("tooltips_on");
     EXPECT_FALSE (toggle->getToggleState());

@@ -53,6 +53,7 @@ struct KickEditorFixture : ::testing::Test
     {
         ASSERT_EQ (install_factory_content_once(), juce::String());
         PluginProcessor::get_settings_file().deleteFile();
+        _settled_states_before = count_in_log (settled_line);
         processor = make_kick_processor();
         ASSERT_NE (processor, nullptr);
         open_editor();
@@ -83,10 +84,29 @@ struct KickEditorFixture : ::testing::Test
 
     VornModel& model() { return *processor->model; }
 
+    /** Waits out the time after the start-up patch in which edits do not mark the
+        state unsaved. */
+    bool wait_until_state_settled()
+    {
+        return run_message_loop_until ([this] { return count_in_log (settled_line) > _settled_states_before; }, 5000);
+    }
+
+    /** Lets every message posted so far arrive (the undo manager's change message among them). */
+    static void deliver_posted_messages()
+    {
+        bool delivered = false;
+        juce::MessageManager::callAsync ([&delivered] { delivered = true; });
+        run_message_loop_until ([&delivered] { return delivered; }, 5000);
+    }
+
     template <typename T>
     T* get (const juce::String& id)
     {
         return editor->_uikit.get_as<T> (id);
     }
+
+private:
+    static constexpr const char* settled_line = "dirty flag counter after delay reached";
+    int _settled_states_before = 0;
 };
 } // namespace ormo::test

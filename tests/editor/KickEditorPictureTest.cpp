@@ -41,8 +41,11 @@ TEST_F (KickEditorPicture, WholeEditorShowsItsRowsTheKickAndTheControls)
     ASSERT_TRUE (run_message_loop_until ([this] {
         return model().synth->get_newest_kick()->sample_rate == 48000.0 && ! model().synth->needs_update.load();
     }, 20000));
-    // Two editor steps and two display steps: labels and paths follow the new kick.
-    run_message_loop_for (120);
+    // One step of the editor and of the display: labels and paths follow the new kick.
+    editor->on_timer_callback();
+    auto* display = get<WaveDisplay> ("wave_display");
+    ASSERT_NE (display, nullptr);
+    display->timerCallback();
 
     const auto picture = snapshot (*editor);
     write_png (picture, "kick_editor");
@@ -65,8 +68,6 @@ TEST_F (KickEditorPicture, WholeEditorShowsItsRowsTheKickAndTheControls)
 
     // The wave display: the ruler band in the colour its layout line gives it, and
     // the kick drawn above it.
-    auto* display = get<WaveDisplay> ("wave_display");
-    ASSERT_NE (display, nullptr);
     const auto shown = area_of (*editor, *display);
     const auto ruler = shown.withTop (shown.getY() + display->get_ruler_top());
     EXPECT_GT (count_colour (picture, ruler, named ("shade2")), ruler.getWidth() * ruler.getHeight() / 2);
