@@ -13,24 +13,23 @@
 
 #include <memory>
 
-#ifndef KETTRIMA_FACTORY_TOOL
- #error "KETTRIMA_FACTORY_TOOL must come from the build"
+#ifndef KETTRIMA_FACTORY_CONTENT_DIR
+ #error "KETTRIMA_FACTORY_CONTENT_DIR must come from the build"
 #endif
 
 namespace ormo::test
 {
-/** Installs the factory content into the static data folder once per test process,
-    with the project's tool, as the install script does; the reason on failure. */
+/** Puts the factory content, as the build's run of the factory content tool wrote it,
+    into this test process's static data folder once; the reason on failure. */
 inline juce::String install_factory_content_once()
 {
     static const juce::String result = [] {
-        juce::ChildProcess tool;
+        const juce::File content (KETTRIMA_FACTORY_CONTENT_DIR);
         const auto folder = TheVST::get_plugin_static_data_dir();
-        if (! tool.start (juce::StringArray { KETTRIMA_FACTORY_TOOL, folder.getFullPathName() }))
-            return juce::String ("cannot start ") + KETTRIMA_FACTORY_TOOL;
-        const auto output = tool.readAllProcessOutput();
-        if (tool.getExitCode() != 0 || ! TheVST::get_inital_patch_file().existsAsFile())
-            return "the factory content tool failed:\n" + output;
+        if (! content.getSiblingFile (content.getFileName() + ".stamp").existsAsFile())
+            return "no factory content in " + content.getFullPathName();
+        if (! content.copyDirectoryTo (folder) || ! TheVST::get_inital_patch_file().existsAsFile())
+            return "cannot copy the factory content to " + folder.getFullPathName();
         return juce::String();
     }();
     return result;
