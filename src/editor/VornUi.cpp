@@ -5,6 +5,7 @@
 #include "kick/VornModel.h"
 #include "kick/VornProcessor.h"
 #include "state/OrmoUndoManager.h"
+#include "state/ParamRegistry.h"
 #include "ui/BinaryImage.h"
 #include "ui/EmbeddedResources.h"
 #include "ui/FileDropLayout.h"
@@ -14,9 +15,11 @@
 #include "ui/UixHelper.h"
 #include "ui/V_Layout.h"
 #include "widgets/ImageActionButton.h"
+#include "widgets/LabeledSlider.h"
 #include "widgets/LevelDisplay.h"
 #include "widgets/SvgActionButton.h"
 #include "widgets/TextActionButton.h"
+#include "widgets/TextLabel.h"
 #include "widgets/TextToggleButton.h"
 
 namespace ormo
@@ -72,6 +75,7 @@ VornUi::VornUi (VornProcessor& owner, juce::AudioProcessorValueTreeState& host_t
     // Kept for descriptions that place them; the embedded one does not.
     _uikit.add_initial_component ("fx_pages", new TabbedLayout (this), true);
     _uikit.add_initial_component ("mod_pages", new TabbedLayout (this), true);
+    _uikit.add_initial_component ("crt_slider_name", new TextLabel (this, {}), true);
     for (const auto* layer : { "1", "2", "3" })
     {
         _uikit.add_initial_component (juce::String ("wav_") + layer + "_prev", svg_button (this, EmbeddedResources::previous_icon), true);
@@ -113,6 +117,10 @@ void VornUi::on_layout_has_been_updated()
 
 void VornUi::on_timer_callback()
 {
+    // The tempo in use, rounded half up: 119.5 shows 120.
+    if (auto* bpm = _uikit.get_as<TextLabel> ("bpm_value"))
+        bpm->set_text (juce::String ((int) (_vorn_processor.playhead->bpm.load() + 0.5)));
+
     // Red while the state holds changes not saved yet; repainted only on a change.
     const juce::String save_colour = _model->the_state->has_unsaved_changes() ? "dialog_red" : "shade5";
     if (auto* save = _uikit.get_as<TextActionButton> ("save_patch"))
@@ -122,6 +130,19 @@ void VornUi::on_timer_callback()
             save->text_clr.set_name (save_colour);
             save->repaint();
         }
+    }
+
+    // The estimate of the last render; none before the first one.
+    const auto& synth = *_model->synth;
+    if (auto* note = _uikit.get_as<TextLabel> ("pitch_estimate"))
+    {
+        const auto& text = synth.get_pitch_note_text();
+        note->set_text (text.isEmpty() ? juce::String ("?") : text);
+    }
+    if (auto* hz = _uikit.get_as<TextLabel> ("pitch_hz"))
+    {
+        const auto& text = synth.get_pitch_hz_text();
+        hz->set_text ((text.isEmpty() ? juce::String ("???") : text) + "Hz");
     }
 
     // Another instance's editor may have changed the setting; the processor reloads it.
@@ -147,6 +168,9 @@ void VornUi::uix_undo_init()
 
 void VornUi::uix_main_init()
 {
+    if (auto* version = _uikit.get_as<TextLabel> ("version"))
+        version->set_text (version_text);
+
     if (auto* tooltips_on = _uikit.get_as<TextToggleButton> ("tooltips_on"))
     {
         tooltips_on->on_new_state.connect (this, [this] (bool show) {
@@ -159,7 +183,21 @@ void VornUi::uix_main_init()
     }
 }
 
-void VornUi::uix_mod_init() {}
+void VornUi::uix_mod_init()
+{
+    auto group = _selection_groups.get_or_create ("slider");
+    group->_the_selected._on_change.connect (this, [this] (Selectable* selected) {
+        // Only a curve's slider changes what the display shows and edits.
+        auto* slider = dynamic_cast<LabeledSlider*> (selected);
+        if (slider == nullptr || ! slider->_bound_param_id.startsWith ("crv_"))
+            return;
+        if (auto* display = _uikit.get_as<WaveDisplay> ("wave_display"))
+        {
+            display->selected_curve = _model->curves_by_param_id[slider->_bound_param_id];
+            display->selected_curve_param = slider->_param;
+        }
+    });
+}
 
 void VornUi::_undo()
 {

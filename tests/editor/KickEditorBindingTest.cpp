@@ -4,10 +4,12 @@
 
 #include "KickEditorFixture.h"
 
+#include "editor/WaveDisplay.h"
 #include "state/OrmoUndoManager.h"
 #include "state/ParamRegistry.h"
 #include "state/TheState.h"
 #include "ui/SettingKeys.h"
+#include "widgets/LabeledSlider.h"
 #include "widgets/TextActionButton.h"
 #include "widgets/TextToggleButton.h"
 
@@ -76,6 +78,32 @@ struct KickEditorOnScreen : KickEditorFixture
 
     void click (const juce::String& id) { window->click (centre_of (id)); }
 
+    /** The centre of a labelled slider's bar in the window. */
+    juce::Point<float> slider_centre (const juce::String& id)
+    {
+        auto* s = get<LabeledSlider> (id);
+        EXPECT_NE (s, nullptr) << id;
+        if (s == nullptr)
+            return {};
+        return editor->getLocalArea (s->slider.get(), s->slider->getLocalBounds()).getCentre().toFloat();
+    }
+
+    void press_slider (const juce::String& id)
+    {
+        const auto at = slider_centre (id);
+        window->press (at);
+        window->release (at);
+    }
+
+    void drag_slider (const juce::String& id, float dx)
+    {
+        const auto at = slider_centre (id);
+        window->press (at);
+        window->drag_to (at.translated (dx / 2, 0));
+        window->drag_to (at.translated (dx, 0));
+        window->release (at.translated (dx, 0));
+    }
+
     void settle() { deliver_posted_messages(); }
 
     bool enabled (const char* id) { return get<juce::Component> (id)->isEnabled(); }
@@ -108,6 +136,7 @@ TEST_F (KickEditorOnScreen, UndoAndRedoTakeBackAndRepeatTheLastEditUnderTheState
         std::function<void()> make;
     };
     const Edit edits[] = {
+        { "a slider dragged", "master_gain", [this] { drag_slider ("master_gain", 40.0f); } },
         { "a toggle clicked", "velocity_on", [this] { click ("velocity"); } },
     };
     for (const auto& edit : edits)
@@ -207,5 +236,35 @@ TEST_F (KickEditorOnScreen, TooltipsToggleWritesItsSettingAndFollowsIt)
     settings.setValue (ID::SHOW_TOOLTIPS, true);
     editor->on_timer_callback();
     EXPECT_TRUE (toggle->getToggleState());
+}
+} // namespace ormo::test
+
+namespace ormo::test
+{
+TEST_F (KickEditorOnScreen, APressedCurveSliderPutsItsCurveIntoTheDisplay)
+{
+    KETTRIMA_NEEDS_DISPLAY();
+    auto* display = get<WaveDisplay> ("wave_display");
+    ASSERT_NE (display, nullptr);
+    EXPECT_EQ (display->selected_curve, nullptr) << "no curve before a curve slider is selected";
+    EXPECT_EQ (display->selected_curve_param, nullptr);
+
+    struct Press
+    {
+        const char* slider;
+        const char* shown; ///< the curve's parameter the display shows afterwards
+    };
+    for (const auto& p : { Press { "pitch", "crv_pitch" },
+                           Press { "master_gain", "crv_pitch" },
+                           Press { "wd_zoom", "crv_pitch" },
+                           Press { "wv2_gain", "crv_pitch" },
+                           Press { "cutoff", "crv_cutoff" },
+                           Press { "gain", "crv_gain" },
+                           Press { "wd_skew", "crv_gain" } })
+    {
+        press_slider (p.slider);
+        EXPECT_EQ (display->selected_curve, model().curves_by_param_id[p.shown]) << "after " << p.slider;
+        EXPECT_EQ (display->selected_curve_param, model().param_registry->get_param (p.shown)) << "after " << p.slider;
+    }
 }
 } // namespace ormo::test

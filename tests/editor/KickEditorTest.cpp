@@ -12,6 +12,12 @@
 #include "ui/TabbedLayout.h"
 #include "ui/V_Layout.h"
 #include "editor/WaveDisplay.h"
+#include "ui/Syncable.h"
+#include "ui/SyncableButton.h"
+#include "widgets/LabeledSlider.h"
+#include "widgets/TextActionButton.h"
+#include "widgets/TextLabel.h"
+#include "widgets/TextToggleButton.h"
 
 #include <functional>
 #include <vector>
@@ -101,13 +107,98 @@ TEST_F (KickEditor, OpensAtItsSizeWithTheComponentsMadeInCodeInPlace)
     }
 
     // Kept for descriptions that place them, never shown by this one.
-    for (const auto* id : { "fx_pages", "mod_pages" })
+    for (const auto* id : { "fx_pages", "mod_pages", "crt_slider_name" })
     {
-        auto* pages = get<TabbedLayout> (id);
-        ASSERT_NE (pages, nullptr) << id;
-        EXPECT_FALSE (pages->isShowing()) << id;
-        EXPECT_EQ (pages->getParentComponent(), nullptr) << id;
+        auto* kept = get<juce::Component> (id);
+        ASSERT_NE (kept, nullptr) << id;
+        EXPECT_FALSE (kept->isShowing()) << id;
+        EXPECT_EQ (kept->getParentComponent(), nullptr) << id;
     }
+    EXPECT_NE (get<TabbedLayout> ("fx_pages"), nullptr);
+    EXPECT_NE (get<TextLabel> ("crt_slider_name"), nullptr);
+}
+
+TEST_F (KickEditor, EveryWidgetWithASyncIdIsBoundToThatParameter)
+{
+    int bound = 0;
+    for (juce::HashMap<juce::String, juce::Component*>::Iterator it (editor->_uikit._components); it.next();)
+    {
+        auto* syncable = dynamic_cast<Syncable*> (it.getValue());
+        if (syncable == nullptr || syncable->_sync_to.isEmpty())
+            continue;
+        std::shared_ptr<PluginParam> param;
+        if (auto* button = dynamic_cast<SyncableButton*> (syncable))
+            param = button->_param;
+        else if (auto* slider = dynamic_cast<LabeledSlider*> (syncable))
+            param = slider->_param;
+        const auto wanted = model().param_registry->get_param (syncable->_sync_to);
+        ASSERT_NE (wanted, nullptr) << it.getKey() << " names " << syncable->_sync_to;
+        EXPECT_EQ (param, wanted) << it.getKey() << " is bound to " << syncable->_sync_to;
+        ++bound;
+    }
+    EXPECT_EQ (bound, 30);
+
+    // A line's later parameter wins over its macro's, and "1.2f" reads as 1.2.
+    int punch_buttons = 0;
+    for (juce::HashMap<juce::String, juce::Component*>::Iterator it (editor->_uikit._components); it.next();)
+    {
+        if (auto* button = dynamic_cast<TextToggleButton*> (it.getValue()); button != nullptr && button->_sync_to == "punch_protect_on")
+        {
+            EXPECT_FLOAT_EQ (button->border_strength, 1.0f);
+            EXPECT_EQ (button->getButtonText(), "Punch Protect");
+            ++punch_buttons;
+        }
+    }
+    EXPECT_EQ (punch_buttons, 1);
+    for (const auto* id : { "wave1_wave2", "wave2_wave1", "wave2_wave3", "wave3_wave2" })
+    {
+        auto* copy = get<TextActionButton> (id);
+        ASSERT_NE (copy, nullptr) << id;
+        EXPECT_FLOAT_EQ (copy->text_h, 1.2f) << id;
+    }
+}
+
+TEST_F (KickEditor, OpensWithItsVersionTheTempoAndNoPitchBeforeTheFirstEstimate)
+{
+    // The instance has no sample rate yet, so its kick has no estimate.
+    EXPECT_TRUE (model().synth->get_pitch_note_text().isEmpty());
+    editor->on_timer_callback();
+
+    struct Case
+    {
+        const char* id;
+        const char* text;
+    };
+    for (const auto& c : { Case { "version", "1.3" }, Case { "bpm_value", "120" }, Case { "pitch_estimate", "?" }, Case { "pitch_hz", "???Hz" } })
+    {
+        auto* label = get<TextLabel> (c.id);
+        ASSERT_NE (label, nullptr) << c.id;
+        EXPECT_EQ (label->text, c.text) << c.id;
+    }
+}
+
+TEST_F (KickEditor, TheStepShowsTheTempoRoundedAndTheEstimateOfTheLastRender)
+{
+    auto* bpm = get<TextLabel> ("bpm_value");
+    ASSERT_NE (bpm, nullptr);
+    struct Case
+    {
+        double bpm;
+        const char* shown;
+    };
+    for (const auto& c : { Case { 119.5, "120" }, Case { 119.49, "119" }, Case { 120.4, "120" }, Case { 120.5, "121" }, Case { 60.0, "60" } })
+    {
+        processor->playhead->bpm = c.bpm;
+        editor->on_timer_callback();
+        EXPECT_EQ (bpm->text, c.shown) << c.bpm;
+    }
+
+    processor->prepareToPlay (48000.0, 512);
+    ASSERT_TRUE (run_message_loop_until ([this] { return model().synth->get_pitch_note_text().isNotEmpty(); }, 20000));
+    editor->on_timer_callback();
+    EXPECT_EQ (get<TextLabel> ("pitch_estimate")->text, model().synth->get_pitch_note_text());
+    EXPECT_EQ (get<TextLabel> ("pitch_hz")->text, model().synth->get_pitch_hz_text() + "Hz");
+    EXPECT_NE (get<TextLabel> ("pitch_hz")->text, "???Hz");
 }
 
 TEST_F (KickEditor, LogsItsLifeAndCountsItselfOpen)
