@@ -21,6 +21,8 @@
 #include "widgets/TextActionButton.h"
 #include "widgets/TextLabel.h"
 #include "widgets/TextToggleButton.h"
+#include "widgets/ToolTipWidget.h"
+#include "widgets/UserMessageWidget.h"
 
 namespace ormo
 {
@@ -88,6 +90,8 @@ VornUi::VornUi (VornProcessor& owner, juce::AudioProcessorValueTreeState& host_t
     _uikit.add_initial_component ("patch_next", svg_button (this, EmbeddedResources::next_icon), true);
     _uikit.add_initial_component ("tarvo_logo", logo_button (this, EmbeddedResources::publisher_logo, TheVST::_publisher_url), true);
     _uikit.add_initial_component ("level_meter", new LevelDisplay (this, _model->peak_meter), true);
+    _uikit.add_initial_component ("user_message", new UserMessageWidget (this), true);
+    _uikit.add_initial_component ("tooltips", new ToolTipWidget (this, &owner.plugin_settings), true);
 
     add_wave_select_component ("wave_1_layout", _model->wave_states[0]);
     add_wave_select_component ("wave_2_layout", _model->wave_states[1]);
@@ -170,6 +174,9 @@ void VornUi::uix_main_init()
 {
     if (auto* version = _uikit.get_as<TextLabel> ("version"))
         version->set_text (version_text);
+
+    if (auto* messages = _uikit.get_as<UserMessageWidget> ("user_message"))
+        messages->listen_to (_vorn_processor.user_messages);
 
     if (auto* tooltips_on = _uikit.get_as<TextToggleButton> ("tooltips_on"))
     {

@@ -4,7 +4,9 @@
 #include "KickEditorFixture.h"
 
 #include "editor/WaveDisplay.h"
+#include "state/ParamRegistry.h"
 #include "ui/ColourRegistry.h"
+#include "widgets/LabeledSlider.h"
 
 namespace ormo::test
 {
@@ -29,6 +31,21 @@ int count_colour (const juce::Image& image, juce::Rectangle<int> area, juce::Col
         for (int x = area.getX(); x < area.getRight(); ++x)
             n += image.getPixelAt (x, y) == colour ? 1 : 0;
     return n;
+}
+/** Where the grab colour lies inside the area, as a share from its low end: from the
+    left for a row, from the bottom for a column; -1 when it is not there. */
+double grab_position (const juce::Image& image, juce::Rectangle<int> area, juce::Colour grab, bool vertical)
+{
+    double sum = 0.0;
+    int n = 0;
+    for (int y = area.getY(); y < area.getBottom(); ++y)
+        for (int x = area.getX(); x < area.getRight(); ++x)
+            if (image.getPixelAt (x, y) == grab)
+            {
+                sum += vertical ? (double) (area.getBottom() - 1 - y) / (area.getHeight() - 1) : (double) (x - area.getX()) / (area.getWidth() - 1);
+                ++n;
+            }
+    return n > 0 ? sum / n : -1.0;
 }
 } // namespace
 
@@ -73,5 +90,21 @@ TEST_F (KickEditorPicture, WholeEditorShowsItsRowsTheKickAndTheControls)
     EXPECT_GT (count_colour (picture, ruler, named ("shade2")), ruler.getWidth() * ruler.getHeight() / 2);
     const auto curves = shown.withBottom (shown.getY() + display->get_ruler_top());
     EXPECT_GT (count_colour (picture, curves, named ("wave_clr")), 200) << "the kick's outline";
+
+    // Slider grabs in the colours their lines give them, where the values put them.
+    struct Grab
+    {
+        const char* id;
+        const char* colour;
+        bool vertical;
+    };
+    for (const auto& g : { Grab { "wv1_gain", "wave_1_clr", true }, Grab { "wv3_pitch", "wave_3_clr", true }, Grab { "pitch", "shade7", false } })
+    {
+        auto* slider = get<LabeledSlider> (g.id);
+        ASSERT_NE (slider, nullptr) << g.id;
+        const auto value = slider->_param->float_value->get_value_01();
+        const auto at = grab_position (picture, area_of (*editor, *slider->slider), named (g.colour), g.vertical);
+        EXPECT_NEAR (at, value, 0.05) << g.id << " grab in " << g.colour;
+    }
 }
 } // namespace ormo::test

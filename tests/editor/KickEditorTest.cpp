@@ -18,6 +18,7 @@
 #include "widgets/TextActionButton.h"
 #include "widgets/TextLabel.h"
 #include "widgets/TextToggleButton.h"
+#include "widgets/UserMessageWidget.h"
 
 #include <functional>
 #include <vector>
@@ -175,6 +176,13 @@ TEST_F (KickEditor, OpensWithItsVersionTheTempoAndNoPitchBeforeTheFirstEstimate)
         ASSERT_NE (label, nullptr) << c.id;
         EXPECT_EQ (label->text, c.text) << c.id;
     }
+
+    // The message line shows what the instance tells the user.
+    auto* messages = get<UserMessageWidget> ("user_message");
+    ASSERT_NE (messages, nullptr);
+    editor->set_user_err_msg ("Can't load - invalid format!");
+    EXPECT_EQ (messages->text, "Can't load - invalid format!");
+    EXPECT_EQ (messages->text_clr.get_name(), messages->error_clr.get_name());
 }
 
 TEST_F (KickEditor, TheStepShowsTheTempoRoundedAndTheEstimateOfTheLastRender)
@@ -210,13 +218,20 @@ TEST_F (KickEditor, LogsItsLifeAndCountsItselfOpen)
     const auto dtor = count_in_log ("VornUi dtor");
     const auto no_gl = count_in_log ("open_gl disabled in plugin settings - no try to activate opengl.");
     const auto parse_errors = count_in_log ("ERROR: while parsing dynamic layout");
+    const auto failed_lookups = count_in_log ("ERROR: uikit ");
+    const auto unknown_ids = count_in_log ("ERROR: unknown id");
 
     open_editor();
     EXPECT_EQ (processor->open_editors.load(), 1);
     EXPECT_EQ (count_in_log ("VornUi ctor"), ctor + 1);
     EXPECT_EQ (count_in_log ("open_gl disabled in plugin settings - no try to activate opengl."), no_gl + 1)
         << "no settings file: OpenGL stays off";
+    // Every line of the description found its keyword or its component, and every
+    // binding and the first steps found their widgets.
     EXPECT_EQ (count_in_log ("ERROR: while parsing dynamic layout"), parse_errors);
+    editor->on_timer_callback();
+    EXPECT_EQ (count_in_log ("ERROR: uikit "), failed_lookups);
+    EXPECT_EQ (count_in_log ("ERROR: unknown id"), unknown_ids);
     EXPECT_EQ (count_in_log ("VornUi dtor"), dtor);
 
     close_editor();
