@@ -116,6 +116,15 @@ TEST_F (KickEditor, OpensAtItsSizeWithTheComponentsMadeInCodeInPlace)
         EXPECT_EQ (kept->getParentComponent(), nullptr) << id;
     }
     EXPECT_NE (get<TabbedLayout> ("fx_pages"), nullptr);
+
+    // The logos offer their web pages.
+    auto* maker = get<Layoutable> ("ormo_logo");
+    auto* publisher = get<Layoutable> ("tarvo_logo");
+    ASSERT_NE (maker, nullptr);
+    ASSERT_NE (publisher, nullptr);
+    EXPECT_EQ (maker->get_tooltip(), "Click to open " + TheVST::_company_url);
+    EXPECT_EQ (publisher->get_tooltip(), "Click to open " + TheVST::_publisher_url);
+    EXPECT_TRUE (TheVST::_publisher_url.startsWith ("https://"));
     EXPECT_NE (get<TextLabel> ("crt_slider_name"), nullptr);
 }
 
@@ -207,6 +216,23 @@ TEST_F (KickEditor, TheStepShowsTheTempoRoundedAndTheEstimateOfTheLastRender)
     EXPECT_EQ (get<TextLabel> ("pitch_estimate")->text, model().synth->get_pitch_note_text());
     EXPECT_EQ (get<TextLabel> ("pitch_hz")->text, model().synth->get_pitch_hz_text() + "Hz");
     EXPECT_NE (get<TextLabel> ("pitch_hz")->text, "???Hz");
+}
+
+TEST_F (KickEditor, AReloadBindsTheParametersAgainAndNothingElse)
+{
+    const auto connections = connections_of (*processor);
+    const auto size = editor->getBounds();
+    ASSERT_TRUE (editor->_layout_reader._layout_reload_callback);
+
+    for (int reload = 0; reload < 2; ++reload)
+        editor->_layout_reader._layout_reload_callback();
+
+    // The same bindings, not a second set: a change reaches each widget once.
+    EXPECT_EQ (connections_of (*processor), connections);
+    EXPECT_EQ (editor->getBounds(), size);
+    auto* slider = get<LabeledSlider> ("wv2_offset");
+    ASSERT_NE (slider, nullptr);
+    EXPECT_EQ (slider->_param, model().param_registry->get_param ("wave_2_offset"));
 }
 
 TEST_F (KickEditor, LogsItsLifeAndCountsItselfOpen)
