@@ -20,19 +20,24 @@
 namespace ormo::test
 {
 /** Puts the factory content, as the build's run of the factory content tool wrote it,
-    into this test process's static data folder once; the reason on failure. */
-inline juce::String install_factory_content_once()
+    into this test process's static data folder; the reason on failure. */
+inline juce::String install_factory_content()
 {
-    static const juce::String result = [] {
-        const juce::File content (KETTRIMA_FACTORY_CONTENT_DIR);
-        const auto folder = TheVST::get_plugin_static_data_dir();
-        if (! content.getSiblingFile (content.getFileName() + ".stamp").existsAsFile())
-            return "no factory content in " + content.getFullPathName();
-        if (! content.copyDirectoryTo (folder) || ! TheVST::get_inital_patch_file().existsAsFile())
-            return "cannot copy the factory content to " + folder.getFullPathName();
-        return juce::String();
-    }();
-    return result;
+    const juce::File content (KETTRIMA_FACTORY_CONTENT_DIR);
+    const auto folder = TheVST::get_plugin_static_data_dir();
+    if (! content.getSiblingFile (content.getFileName() + ".stamp").existsAsFile())
+        return "no factory content in " + content.getFullPathName();
+    if (! content.copyDirectoryTo (folder) || ! TheVST::get_inital_patch_file().existsAsFile())
+        return "cannot copy the factory content to " + folder.getFullPathName();
+    return {};
+}
+
+/** Takes the factory content away again, so that later tests of the process start
+    without a start-up patch, as they expect. */
+inline void remove_factory_content()
+{
+    for (const auto* folder : { "Factory Patches", "Samples" })
+        TheVST::get_plugin_static_data_dir().getChildFile (folder).deleteRecursively();
 }
 
 inline std::unique_ptr<VornProcessor> make_kick_processor()
@@ -50,7 +55,7 @@ struct KickEditorFixture : ::testing::Test
 
     void SetUp() override
     {
-        ASSERT_EQ (install_factory_content_once(), juce::String());
+        ASSERT_EQ (install_factory_content(), juce::String());
         PluginProcessor::get_settings_file().deleteFile();
         _settled_states_before = count_in_log (settled_line);
         processor = make_kick_processor();
@@ -62,6 +67,7 @@ struct KickEditorFixture : ::testing::Test
     {
         close_editor();
         processor.reset();
+        remove_factory_content();
     }
 
     void open_editor()
