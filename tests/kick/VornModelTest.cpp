@@ -331,7 +331,7 @@ TEST_F (KickModel, TheEditorsPatchFolderStartsEmptyAndNeverTravelsWithTheState)
 {
     EXPECT_EQ (model.last_patch_dir, juce::File());
 
-    const auto folder = make_temp_folder ("chosen_patch_folder_7f3a");
+    const auto folder = make_temp_folder ("chosen_patch_folder");
     model.last_patch_dir = folder;
     juce::MemoryBlock block;
     processor->getStateInformation (block);
@@ -340,8 +340,9 @@ TEST_F (KickModel, TheEditorsPatchFolderStartsEmptyAndNeverTravelsWithTheState)
 
     juce::MemoryBlock saved;
     ASSERT_TRUE (patch.loadFileAsData (saved));
+    // The marker holds "_", which neither hex ids nor base64 sample data can contain.
     for (const auto* stored : { &block, &saved })
-        EXPECT_EQ (std::string (static_cast<const char*> (stored->getData()), stored->getSize()).find ("7f3a"), std::string::npos)
+        EXPECT_EQ (std::string (static_cast<const char*> (stored->getData()), stored->getSize()).find ("chosen_patch_folder"), std::string::npos)
             << "the folder is never stored";
 
     // Loading a state or a patch leaves it as the editor set it.
