@@ -12,6 +12,44 @@ ModSrcProvider::~ModSrcProvider()
     unlink_from_all();
 }
 
+std::shared_ptr<ModSrcProvider::SourceList> ModSrcProvider::_list_to_change()
+{
+    if (_batch_depth > 0)
+    {
+        if (_batch_list == nullptr)
+            _batch_list = std::make_shared<SourceList> (*mod_srcs.get_next());
+        return _batch_list;
+    }
+    return std::make_shared<SourceList> (*mod_srcs.get_next());
+}
+
+void ModSrcProvider::_changed (const std::shared_ptr<SourceList>& list)
+{
+    if (list != _batch_list)
+        mod_srcs.set_next (list);
+}
+
+void ModSrcProvider::begin_batch()
+{
+    ++_batch_depth;
+}
+
+void ModSrcProvider::end_batch()
+{
+    if (_batch_depth == 0 || --_batch_depth > 0)
+        return;
+    if (_batch_list != nullptr)
+        mod_srcs.set_next (_batch_list);
+    _batch_list = nullptr;
+}
+
+std::shared_ptr<const ModSrcProvider::SourceList> ModSrcProvider::get_newest() const
+{
+    if (_batch_list != nullptr)
+        return _batch_list;
+    return mod_srcs.get_next();
+}
+
 void ModSrcProvider::add_mod_src (std::shared_ptr<IModSrc> source)
 {
     if (source == nullptr)
@@ -19,22 +57,22 @@ void ModSrcProvider::add_mod_src (std::shared_ptr<IModSrc> source)
         log_error ("ModSrcProvider: an empty source was not added");
         return;
     }
-    auto list = std::make_shared<SourceList> (*mod_srcs.get_next());
+    auto list = _list_to_change();
     list->add (source);
     source->on_registration (&sample_counter);
-    mod_srcs.set_next (list);
+    _changed (list);
 }
 
 bool ModSrcProvider::remove_mod_src (const juce::String& uuid)
 {
-    const auto current = mod_srcs.get_next();
-    for (int i = 0; i < current->size(); ++i)
+    const auto newest = get_newest();
+    for (int i = 0; i < newest->size(); ++i)
     {
-        if (current->getReference (i)->uuid == uuid)
+        if (newest->getReference (i)->uuid == uuid)
         {
-            auto list = std::make_shared<SourceList> (*current);
+            auto list = _list_to_change();
             list->remove (i);
-            mod_srcs.set_next (list);
+            _changed (list);
             return true;
         }
     }

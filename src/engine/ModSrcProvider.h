@@ -32,6 +32,14 @@ public:
         has it (nothing is published then). before_remove is not called. Message thread. */
     bool remove_mod_src (const juce::String& uuid);
 
+    /** Until the matching end_batch, additions and removals change one unpublished list,
+        which `get_newest` already gives; end_batch publishes it once. Nests. Message thread. */
+    void begin_batch();
+    void end_batch();
+
+    /** The newest list, with the changes of a running batch. Message thread. */
+    std::shared_ptr<const SourceList> get_newest() const;
+
     /** Audio thread: pass the event to every live source in list order.
         No allocation, lock, emission; frees nothing. */
     void on_note_stopped (Voice* voice) noexcept;
@@ -40,5 +48,13 @@ public:
 
     RealTimePtr<SourceList> mod_srcs;
     Atom<long long> sample_counter { 0 };
+
+private:
+    /** The list to change: the batch's copy, or a new copy that the caller publishes. */
+    std::shared_ptr<SourceList> _list_to_change();
+    void _changed (const std::shared_ptr<SourceList>& list);
+
+    std::shared_ptr<SourceList> _batch_list;
+    int _batch_depth = 0;
 };
 } // namespace ormo

@@ -18,8 +18,13 @@ struct ModSrcInfo
 {
     using Factory = std::function<IModSrc* (juce::ValueTree tree, juce::String uuid, const Synth& synth)>;
 
+    /** Sources of one type a loaded strip keeps: four times the one source of a type
+        that the product writes; a type of which it writes more says so. */
+    static constexpr int default_max_in_strip = 4;
+
     juce::ValueTree default_tree;
     Factory factory;
+    int max_in_strip = default_max_in_strip;
 };
 
 /** The modulation-source types of one instance by tree type. Message thread only. */

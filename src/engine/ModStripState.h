@@ -59,7 +59,13 @@ public:
     std::shared_ptr<ModulationRegistry> modulation_registry;
     juce::Array<std::shared_ptr<ISanitizer>> sanitizers;
 
+    /** Lines a load writes one by one for removed sources; the rest are summed up in one. */
+    static constexpr int max_logged_removals = 16;
+
 private:
+    void _remove_unknown_sources (juce::ValueTree loaded) const;
+    void _remove_surplus_sources (juce::ValueTree loaded) const;
+    void _repair_ids (juce::ValueTree loaded) const;
     void _reconcile_params (juce::ValueTree source) const;
 };
 } // namespace ormo

@@ -41,6 +41,15 @@ Model::Model (PluginProcessor& owner)
     modulation_registry = std::make_shared<ModulationRegistry> (state_lock, undo_manager, param_registry, mod_src_provider);
     modulation_updater = std::make_shared<ModulationUpdater> (instance, param_registry, modulation_registry);
     mod_strip_state = std::make_shared<ModStripState> (state_lock, undo_manager, mod_src_registry, modulation_registry);
+
+    // A state load publishes the live sources and the offset computers once, at its end:
+    // the sources first, so that every computer is built with them.
+    auto* provider = mod_src_provider.get();
+    auto* updater = modulation_updater.get();
+    the_state->_on_before_set_state.connect (provider, [provider] { provider->begin_batch(); });
+    the_state->_on_before_set_state.connect (updater, [updater] { updater->begin_batch(); });
+    the_state->_on_state_set.connect (provider, [provider] { provider->end_batch(); });
+    the_state->_on_state_set.connect (updater, [updater] { updater->end_batch(); });
 }
 
 Model::~Model()

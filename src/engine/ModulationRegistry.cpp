@@ -1,5 +1,6 @@
 #include "engine/ModulationRegistry.h"
 
+#include "foundation/TheLog.h"
 #include "state/ID.h"
 #include "state/ModulationDepthParam.h"
 #include "state/VTHelpers.h"
@@ -71,15 +72,59 @@ void ModulationRegistry::state_change_child_removed (juce::ValueTree& parent, ju
 bool ModulationRegistry::sanitize (juce::ValueTree loaded)
 {
     if (! loaded.isValid() || ! loaded.hasType (ID::MODULATIONS_TREE))
+    {
+        id_repair.clear();
         return false;
+    }
+
+    for (auto entry : loaded)
+    {
+        for (const auto& [property, kind] : { std::pair { ID::MOD_SRC_OBJECT_ID, ObjectIdRepair::Kind::source },
+                                              std::pair { ID::MOD_DEST_OBJECT_ID, ObjectIdRepair::Kind::param } })
+        {
+            if (! entry.hasProperty (property))
+                continue;
+            const auto id = entry[property].toString();
+            const auto followed = id_repair.follow (id, kind);
+            if (followed != id)
+                entry.setProperty (property, followed, nullptr);
+        }
+    }
 
     const auto names = param_registry->get_params();
-    juce::Array<juce::ValueTree> unknown;
-    for (const auto& entry : loaded)
-        if (names->count (entry.getProperty (ID::MOD_DEST_OBJECT_ID).toString()) == 0)
-            unknown.add (entry);
-    for (auto& entry : unknown)
-        loaded.removeChild (entry, nullptr);
+    VTHelpers::remove_children_if (loaded, [&] (const juce::ValueTree& entry) {
+        return names->count (entry.getProperty (ID::MOD_DEST_OBJECT_ID).toString()) == 0;
+    });
+
+    // The routing never writes trees inside an entry, and never many entries.
+    int kept = 0;
+    int surplus = 0;
+    int holding_trees = 0;
+    VTHelpers::remove_children_if (loaded, [&] (const juce::ValueTree& entry) {
+        if (entry.getNumChildren() > 0)
+        {
+            ++holding_trees;
+            return true;
+        }
+        if (++kept > max_loaded_entries)
+        {
+            ++surplus;
+            return true;
+        }
+        return false;
+    });
+    if (holding_trees > 0)
+        TheLog::log_static_error ("Removed " + juce::String (holding_trees) + " modulations holding trees of their own");
+    if (surplus > 0)
+        TheLog::log_static_error ("Removed " + juce::String (surplus) + " modulations beyond the " + juce::String (max_loaded_entries)
+                                  + " a routing holds");
+
+    int renamed = 0;
+    for (auto entry : loaded)
+        renamed += id_repair.repair (entry, ObjectIdRepair::Kind::entry) ? 1 : 0;
+    if (renamed > 0)
+        TheLog::log_static_error ("Gave " + juce::String (renamed) + " modulations with a malformed or taken object_id a fresh one");
+    id_repair.clear();
 
     // A depth from outside that is not a finite number counts as missing (depth 0).
     for (auto entry : loaded)
@@ -93,7 +138,7 @@ bool ModulationRegistry::sanitize (juce::ValueTree loaded)
 
 std::shared_ptr<ModValueOffsetComputer> ModulationRegistry::create_mod_value_offset_computer (const juce::String& dest_id) const
 {
-    const auto live = mod_src_provider->mod_srcs.get_next();
+    const auto live = mod_src_provider->get_newest();
     auto computer = std::make_shared<ModValueOffsetComputer>();
     for (decltype (modulations)::Iterator it (modulations); it.next();)
     {
@@ -130,12 +175,35 @@ ModulationUpdater::~ModulationUpdater()
 
 void ModulationUpdater::on_modulation_changed (juce::String, juce::String dest_id)
 {
-    _rebuild (dest_id);
+    _rebuild_or_note (dest_id);
 }
 
 void ModulationUpdater::on_modulation_removed (juce::String, juce::String dest_id)
 {
-    _rebuild (dest_id);
+    _rebuild_or_note (dest_id);
+}
+
+void ModulationUpdater::begin_batch()
+{
+    ++_batch_depth;
+}
+
+void ModulationUpdater::end_batch()
+{
+    if (_batch_depth == 0 || --_batch_depth > 0)
+        return;
+    const auto due = std::move (_due);
+    _due.clear();
+    for (const auto& dest_id : due)
+        _rebuild (dest_id);
+}
+
+void ModulationUpdater::_rebuild_or_note (const juce::String& dest_id)
+{
+    if (_batch_depth > 0)
+        _due.insert (dest_id);
+    else
+        _rebuild (dest_id);
 }
 
 void ModulationUpdater::_rebuild (const juce::String& dest_id)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/ModSrcProvider.h"
+#include "engine/ObjectIdRepair.h"
 #include "foundation/LockWithCounter.h"
 #include "state/FloatValue.h"
 #include "state/ModulatedValue.h"
@@ -8,6 +9,7 @@
 #include "state/TheState.h"
 
 #include <memory>
+#include <set>
 
 namespace ormo
 {
@@ -54,6 +56,11 @@ public:
                         std::shared_ptr<ModSrcProvider> mod_src_provider);
 
     juce::ValueTree get_value_tree() const override { return tree; }
+
+    /** Checks and repairs a loaded routing: references follow the ids the strip replaced,
+        entries aimed at no registered parameter go, entries beyond `max_loaded_entries`
+        or holding trees of their own go (logged), malformed or repeated entry ids are
+        replaced, depths that are not finite numbers are dropped; then the sanitizers run. */
     bool sanitize (juce::ValueTree loaded) override;
 
     void state_change_child_added (juce::ValueTree& parent, juce::ValueTree& child) override;
@@ -77,6 +84,13 @@ public:
     std::shared_ptr<LockWithCounter> state_lock;
     std::shared_ptr<ModSrcProvider> mod_src_provider;
 
+    /** The ids the strip replaced in the state being loaded; the strip's check fills it
+        and this part's check uses it up. */
+    ObjectIdRepair id_repair;
+
+    /** Entries a loaded routing keeps; the product sets four times the routes it writes. */
+    int max_loaded_entries = 64;
+
 private:
     static ModulationKey _key_of (const juce::ValueTree& entry);
 };
@@ -92,10 +106,19 @@ public:
     void on_modulation_changed (juce::String src_uuid, juce::String dest_id);
     void on_modulation_removed (juce::String src_uuid, juce::String dest_id);
 
+    /** Until the matching end_batch, the destinations whose connections changed are only
+        noted; end_batch rebuilds each of them once, with the sources live then. Nests. */
+    void begin_batch();
+    void end_batch();
+
     std::shared_ptr<ParamRegistry> param_registry;
     std::shared_ptr<ModulationRegistry> modulation_registry;
 
 private:
     void _rebuild (const juce::String& dest_id);
+    void _rebuild_or_note (const juce::String& dest_id);
+
+    std::set<juce::String> _due;
+    int _batch_depth = 0;
 };
 } // namespace ormo

@@ -468,6 +468,12 @@ namespace
                 level[k] = v_gain[k] * level[k];
 
             glue (y, v_glue, glue_drive, level, ao, clip, out + j0, n);
+
+            // The last guard: whatever a state put into the layers, the kick never carries
+            // a sample that is not a finite number.
+            for (int k = j0; k < j0 + n; ++k)
+                if (! std::isfinite (out[k]))
+                    out[k] = 0.0f;
         }
     };
 } // namespace

@@ -12,6 +12,26 @@ bool SamplePlayback::is_playable_rate (double rate) noexcept
     return std::isfinite (rate) && rate > 0.0;
 }
 
+float SamplePlayback::stored_peak (const juce::var& wave_data) noexcept
+{
+    const auto* block = wave_data.getBinaryData();
+    if (block == nullptr)
+        return 0.0f;
+
+    const auto count = block->getSize() / sizeof (float);
+    const auto* bytes = static_cast<const juce::uint8*> (block->getData());
+    float peak = 0.0f;
+    for (size_t i = 0; i < count; ++i)
+    {
+        const juce::uint32 bits = juce::ByteOrder::littleEndianInt (bytes + 4 * i);
+        float value;
+        std::memcpy (&value, &bits, sizeof (float));
+        if (std::isfinite (value))
+            peak = juce::jmax (peak, std::abs (value));
+    }
+    return peak;
+}
+
 std::shared_ptr<SamplePlayback> SamplePlayback::make_empty()
 {
     return make (nullptr, 0, empty_sample_rate);

@@ -34,5 +34,12 @@ struct SamplePlayback
 
     /** Whether a rate can be played: finite and above 0. */
     static bool is_playable_rate (double rate) noexcept;
+
+    /** The largest magnitude among the finite samples of stored data (as `from_stored_data`
+        reads it); 0 for data that is not binary. */
+    static float stored_peak (const juce::var& wave_data) noexcept;
+
+    /** The plug-in stores samples normalised to a peak of 1; above this, stored data is damaged. */
+    static constexpr float max_stored_peak = 1.0001f;
 };
 } // namespace ormo

@@ -2,6 +2,8 @@
 
 #include "state/VTHelpers.h"
 
+#include <utility>
+
 namespace ormo
 {
 int VornCurve::index_of_kind (const juce::String& type_or_param_id)
@@ -40,22 +42,50 @@ bool VornCurve::sanitize (juce::ValueTree loaded)
     return loaded.isValid() && loaded.getType() == curve_type;
 }
 
+juce::String VornCurve::oversize_reason (const juce::ValueTree& loaded) const
+{
+    if (VTHelpers::count_descendants (loaded, max_elements) <= max_elements)
+        return {};
+    return "the curve " + curve_type.toString() + " holds more than " + juce::String (max_elements) + " points";
+}
+
+void VornCurve::before_setting_state()
+{
+    _setting_state = true;
+    _changed_while_setting_state = false;
+}
+
+void VornCurve::state_has_been_set()
+{
+    _setting_state = false;
+    if (std::exchange (_changed_while_setting_state, false))
+        _update_sorted_array();
+}
+
+void VornCurve::_points_changed()
+{
+    if (_setting_state)
+        _changed_while_setting_state = true;
+    else
+        _update_sorted_array();
+}
+
 void VornCurve::on_property_changed (juce::ValueTree& tree, const juce::Identifier& property)
 {
     if ((property == VORN_CURVE_TIME_ID || property == VORN_CURVE_VALUE_ID) && tree.getParent() == value_tree)
-        _update_sorted_array();
+        _points_changed();
 }
 
 void VornCurve::on_child_added (juce::ValueTree& parent, juce::ValueTree& child)
 {
     if (parent == value_tree && child.hasType (VORN_CURVE_POINT_ID))
-        _update_sorted_array();
+        _points_changed();
 }
 
 void VornCurve::on_child_removed (juce::ValueTree& parent, juce::ValueTree& child, int)
 {
     if (parent == value_tree && child.hasType (VORN_CURVE_POINT_ID))
-        _update_sorted_array();
+        _points_changed();
 }
 
 void VornCurve::_update_sorted_array()

@@ -67,6 +67,17 @@ public:
     /** Accepts exactly a tree of this curve's type; its points are taken as they are. */
     bool sanitize (juce::ValueTree loaded) override;
 
+    /** A loaded curve holding more than `max_elements` trees (its points and anything
+        inside them) is refused with the whole load. */
+    juce::String oversize_reason (const juce::ValueTree& loaded) const override;
+
+    /** A state load republishes the sorted points once, at its end. */
+    void before_setting_state() override;
+    void state_has_been_set() override;
+
+    /** Ten times the points the render reads (`CurveTimeIterator::max_entries`). */
+    static constexpr int max_elements = 10 * CurveTimeIterator::max_entries;
+
     void on_property_changed (juce::ValueTree& tree, const juce::Identifier& property);
     void on_child_added (juce::ValueTree& parent, juce::ValueTree& child);
     void on_child_removed (juce::ValueTree& parent, juce::ValueTree& child, int index);
@@ -89,5 +100,12 @@ public:
     int points_version = -1;
     Signal<> _on_points_changed;
     RealTimePtr<PointArray> sorted_points;
+
+private:
+    /** Republishes now, or at the end of a running state load. */
+    void _points_changed();
+
+    bool _setting_state = false;
+    bool _changed_while_setting_state = false;
 };
 } // namespace ormo

@@ -42,7 +42,12 @@ VornModel::VornModel (PluginProcessor& owner)
 
     auto curve_template = VTHelpers::make_unique_value_tree (ID::VORN_CURVE_TYPE_ID);
     curve_template.setProperty (ID::VORN_CURVE_TARGET_ID, "crv_gain", nullptr);
-    mod_src_registry->add_info (curve_template.getType().toString(), ModSrcInfo { curve_template, &VornCurveModSrc::factory });
+    // A loaded strip keeps at most four times the curve sources the product writes (one
+    // per curve), a loaded routing four times its routes (one per curve).
+    constexpr int curves = (int) VornCurve::kinds.size();
+    mod_src_registry->add_info (curve_template.getType().toString(),
+                                ModSrcInfo { curve_template, &VornCurveModSrc::factory, 4 * curves });
+    modulation_registry->max_loaded_entries = 4 * curves;
 
     the_state->add_listener (param_registry.get());
 

@@ -1,8 +1,11 @@
 #include "kick/WaveState.h"
 
 #include "foundation/OrmoFile.h"
+#include "foundation/TheLog.h"
 #include "kick/SampleDecoder.h"
 #include "state/VTHelpers.h"
+
+#include <iterator>
 
 namespace ormo
 {
@@ -44,8 +47,29 @@ bool WaveState::sanitize (juce::ValueTree loaded)
         return false;
 
     const auto source = loaded.getChild (0);
-    return source.hasType (SRC_ID) && source.hasProperty (WAVE_DATA_ID) && source.hasProperty (FILE_PATH_ID)
-           && source.hasProperty (SRC_SAMPLE_RATE);
+    if (! (source.hasType (SRC_ID) && source.hasProperty (WAVE_DATA_ID) && source.hasProperty (FILE_PATH_ID)
+           && source.hasProperty (SRC_SAMPLE_RATE) && source.getNumChildren() == 0))
+        return false;
+
+    // A damaged base-64 text decodes to shifted bytes: floats far beyond any stored sample.
+    const auto peak = SamplePlayback::stored_peak (source[WAVE_DATA_ID]);
+    if (peak <= SamplePlayback::max_stored_peak)
+        return true;
+
+    const auto name = _layer_name();
+    TheLog::log_static_error ("Refused the sample data of the " + name + " layer: its peak " + juce::String (peak)
+                              + " is above what the plug-in stores");
+    if (_user_messages != nullptr)
+        _user_messages->set_error_msg ("Sample data of the " + name + " layer is damaged - the layer stays empty");
+    return false;
+}
+
+juce::String WaveState::_layer_name() const
+{
+    for (size_t i = 0; i < std::size (layer_types); ++i)
+        if (wave_type.toString() == layer_types[i])
+            return layer_names[i];
+    return wave_type.toString();
 }
 
 juce::MemoryBlock WaveState::to_stored_data (const float* samples, int count)

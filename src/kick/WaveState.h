@@ -31,6 +31,7 @@ public:
 
     /** The three layers in the order the model makes them: TRANSIENT, BODY, TAIL. */
     static constexpr const char* layer_types[] = { "WAVE_1", "WAVE_2", "WAVE_3" };
+    static constexpr const char* layer_names[] = { "TRANSIENT", "BODY", "TAIL" };
 
     /** A layer with the empty source, its empty sample published. `user_messages` (may be
         null) hears when a file was longer than the render can reach and was cut. */
@@ -43,7 +44,9 @@ public:
     juce::ValueTree get_value_tree() const override { return value_tree; }
 
     /** Accepts a tree of this layer's type with exactly one "wave_src" child that has
-        "wave_data", "file_path" and "src_sample_rate". */
+        "wave_data", "file_path" and "src_sample_rate" and no trees of its own, and whose
+        samples peak no higher than the plug-in stores them. Damaged sample data is
+        logged and the user is told; the layer then plays as empty. */
     bool sanitize (juce::ValueTree loaded) override;
 
     /** Decodes the file the path names and makes it the layer's source, as the undo
@@ -74,6 +77,7 @@ public:
 
 private:
     juce::String _get_local_path() const;
+    juce::String _layer_name() const;
     void _publish (std::shared_ptr<SamplePlayback> sample);
 
     std::shared_ptr<UserMessage> _user_messages;

@@ -31,11 +31,38 @@ ParamRegistry::ParamRegistry (int instance, OrmoUndoManager* undo_manager_, int 
 
 ParamRegistry::~ParamRegistry() = default;
 
+template <typename Fn>
+void ParamRegistry::_change_map (Fn&& fn)
+{
+    if (_batch_depth > 0)
+    {
+        if (_batch_map == nullptr)
+            _batch_map = std::make_shared<ParamMap> (*params.get_next());
+        fn (*_batch_map);
+        return;
+    }
+    auto copy = std::make_shared<ParamMap> (*params.get_next());
+    fn (*copy);
+    params.set_next (copy);
+}
+
+void ParamRegistry::begin_batch()
+{
+    ++_batch_depth;
+}
+
+void ParamRegistry::end_batch()
+{
+    if (_batch_depth == 0 || --_batch_depth > 0)
+        return;
+    if (_batch_map != nullptr)
+        params.set_next (std::move (_batch_map));
+    _batch_map = nullptr;
+}
+
 void ParamRegistry::_publish_with (const juce::String& key, std::shared_ptr<PluginParam> param)
 {
-    auto copy = std::make_shared<ParamMap> (*params.get_next());
-    (*copy)[key] = std::move (param);
-    params.set_next (copy);
+    _change_map ([&] (ParamMap& map) { map[key] = std::move (param); });
 }
 
 void ParamRegistry::register_host_parameters (juce::AudioProcessorValueTreeState& apvts, std::shared_ptr<LockWithCounter> state_lock)
@@ -85,7 +112,7 @@ void ParamRegistry::_register_dyn_param (juce::ValueTree& tree)
     if (! tree.hasType (ID::DYN_PARAM))
         return;
     const auto key = VTHelpers::get_object_id_as_string (tree);
-    if (key.isEmpty() || params.get_next()->count (key) > 0)
+    if (key.isEmpty() || get_params()->count (key) > 0)
         return;
 
     // A missing or unknown type_id reads as the table's default row.
@@ -104,19 +131,26 @@ void ParamRegistry::_unregister_dyn_param (juce::ValueTree& tree)
     if (key.isEmpty())
         return;
 
-    auto copy = std::make_shared<ParamMap> (*params.get_next());
-    auto it = copy->find (key);
-    // Only the entry this tree registered goes: an object_id that repeats a host
-    // parameter id, or a duplicate of a registered tree, must not take it along.
-    if (it != copy->end() && it->second != nullptr)
-        if (auto* value = dynamic_cast<ValueTreeParameter*> (it->second->float_value.get()); value != nullptr && value->tree == tree)
-            copy->erase (it);
-    params.set_next (copy);
+    _change_map ([&] (ParamMap& map) {
+        auto it = map.find (key);
+        // Only the entry this tree registered goes: an object_id that repeats a host
+        // parameter id, or a duplicate of a registered tree, must not take it along.
+        if (it != map.end() && _belongs_to (it->second, tree))
+            map.erase (it);
+    });
+}
+
+bool ParamRegistry::_belongs_to (const std::shared_ptr<PluginParam>& param, const juce::ValueTree& tree)
+{
+    if (param == nullptr)
+        return false;
+    auto* value = dynamic_cast<ValueTreeParameter*> (param->float_value.get());
+    return value != nullptr && value->tree == tree;
 }
 
 std::shared_ptr<PluginParam> ParamRegistry::get_param (const juce::String& key) const
 {
-    const auto map = params.get_next();
+    const auto map = get_params();
     const auto it = map->find (key);
     return it != map->end() ? it->second : nullptr;
 }
@@ -128,7 +162,12 @@ std::shared_ptr<PluginParam> ParamRegistry::get_param (const juce::ValueTree& tr
         if (child.hasType (ID::DYN_PARAM) && child.getProperty (ID::PARAM_TYPE_ID).toString() == type_id)
         {
             const auto key = VTHelpers::get_object_id_as_string (child);
-            return key.isEmpty() ? nullptr : get_param (key);
+            if (key.isEmpty())
+                return nullptr;
+            // The key may be taken by a host parameter or by another tree of the same id:
+            // only this child's own parameter answers.
+            auto param = get_param (key);
+            return _belongs_to (param, child) ? param : nullptr;
         }
     }
     return nullptr;
@@ -143,6 +182,8 @@ std::shared_ptr<PluginParam> ParamRegistry::find_best_match (const juce::ValueTr
 
 std::shared_ptr<const ParamRegistry::ParamMap> ParamRegistry::get_params() const
 {
+    if (_batch_map != nullptr)
+        return _batch_map;
     return params.get_next();
 }
 

@@ -68,16 +68,28 @@ public:
     void state_change_child_added (juce::ValueTree& parent, juce::ValueTree& child) override;
     void state_change_child_removed (juce::ValueTree& parent, juce::ValueTree& child, int index) override;
 
+    /** A state load collects its registrations and removals in one map, published at its end. */
+    void before_setting_state() override { begin_batch(); }
+    void state_has_been_set() override { end_batch(); }
+
+    /** Until the matching end_batch, changes go into one unpublished copy of the map, which
+        the message thread's lookups already see; end_batch publishes it once. Nests.
+        Message thread. */
+    void begin_batch();
+    void end_batch();
+
     /** The parameter under the key in the newest map, or empty. Message thread. */
     std::shared_ptr<PluginParam> get_param (const juce::String& key) const;
 
-    /** The parameter of the first DYN_PARAM child of the tree whose "type_id" is the id, or empty. */
+    /** The parameter of the first DYN_PARAM child of the tree whose "type_id" is the id;
+        empty when there is none or when its key is registered for another tree (a host
+        parameter, or another tree of the same object_id). */
     std::shared_ptr<PluginParam> get_param (const juce::ValueTree& tree, const juce::String& type_id) const;
 
     /** A registered key wins over a DYN_PARAM child of the tree with that type_id. */
     std::shared_ptr<PluginParam> find_best_match (const juce::ValueTree& tree, const juce::String& name) const;
 
-    /** The newest map, in key order. Message thread. */
+    /** The newest map, in key order, with the changes of a running batch. Message thread. */
     std::shared_ptr<const ParamMap> get_params() const;
 
     /** Audio thread: every parameter's offset for the voice from its newest computer;
@@ -116,7 +128,16 @@ private:
     void _unregister_dyn_param (juce::ValueTree& tree);
     void _publish_with (const juce::String& key, std::shared_ptr<PluginParam> param);
 
+    /** Runs fn on the map to change: the batch's copy, or a new copy published at once. */
+    template <typename Fn>
+    void _change_map (Fn&& fn);
+
+    /** Whether the parameter is the ValueTreeParameter over exactly this tree. */
+    static bool _belongs_to (const std::shared_ptr<PluginParam>& param, const juce::ValueTree& tree);
+
     HostParameterPoller _host_poller;
+    std::shared_ptr<ParamMap> _batch_map;
+    int _batch_depth = 0;
     std::vector<std::weak_ptr<HostParameter>> _host_parameters;
 };
 } // namespace ormo

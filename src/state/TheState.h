@@ -5,6 +5,7 @@
 #include "foundation/Signal.h"
 #include "foundation/UserMessage.h"
 #include "state/OrmoUndoManager.h"
+#include "state/XmlBounds.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -74,6 +75,12 @@ public:
         /** Judges (and may repair in place) the part tree of a state being loaded;
             true when its children are to be copied into the live part. */
         virtual bool sanitize (juce::ValueTree loaded_part) = 0;
+
+        /** Why a loaded part is larger than this part ever accepts, which refuses the
+            whole load before anything changes; empty when it is within bounds. A part
+            that repairs what it loads trims in `sanitize` instead. Any thread; reads
+            only the loaded tree. */
+        virtual juce::String oversize_reason (const juce::ValueTree& /*loaded_part*/) const { return {}; }
     };
 
     TheState (int instance,
@@ -120,6 +127,9 @@ public:
         longest storable sample. 0 reads nothing. */
     void set_max_state_bytes (juce::int64 bytes) noexcept { _max_state_bytes = bytes; }
     juce::int64 get_max_state_bytes() const noexcept { return _max_state_bytes; }
+
+    /** The limits of a state's XML text, checked before it is parsed. */
+    XmlBounds xml_bounds;
 
     /** How long a host thread waits for a state it handed to the message thread. */
     static constexpr int host_state_wait_ms = 5000;
@@ -192,6 +202,7 @@ private:
     void _apply_state (const juce::ValueTree& state, const juce::String& transaction_name, const juce::StringArray& keep);
     void _end_transaction (bool any_property_not_updated);
     bool _is_valid_state (const juce::ValueTree& state) const;
+    juce::String _oversize_reason (const juce::ValueTree& state) const;
     juce::ValueTree _decode (const void* data, int size, bool use_xml, bool& readable);
 
     bool _any_property_not_updated = false;

@@ -36,17 +36,15 @@ namespace
                 return false;
         return true;
     }
-    /** The text part of a binary XML block ("VC2!", its length, the text) read the way
-        the framework reads it, checked for complete UTF-8 sequences. */
+    /** The text of a binary XML block, as the framework reads it, checked for complete
+        UTF-8 sequences. */
     bool text_of_xml_block_is_valid_utf8 (const void* data, int size)
     {
-        if (size <= 8)
+        const char* text = nullptr;
+        size_t length = 0;
+        if (! XmlBounds::text_of_block (data, size, text, length))
             return true; // the framework reads nothing from it
-        const auto* bytes = static_cast<const char*> (data);
-        const auto length = (int) juce::ByteOrder::littleEndianInt (bytes + 4);
-        if (length <= 0)
-            return true;
-        return juce::CharPointer_UTF8::isValidString (bytes + 8, juce::jmin (size - 8, length));
+        return juce::CharPointer_UTF8::isValidString (text, (int) length);
     }
 } // namespace
 
@@ -90,9 +88,28 @@ juce::ValueTree TheState::_decode (const void* data, int size, bool use_xml, boo
 
     // The framework's XML parser steps over the end of its text when a multi-byte
     // sequence is cut off; such a block is refused before it is parsed.
-    std::unique_ptr<juce::XmlElement> xml;
-    if (text_of_xml_block_is_valid_utf8 (data, size))
-        xml = juce::AudioProcessor::getXmlFromBinary (data, size);
+    if (! text_of_xml_block_is_valid_utf8 (data, size))
+    {
+        log_error ("can't load plugin state as it is empty");
+        user_messages->set_error_msg ("Can't load - invalid format!");
+        return {};
+    }
+
+    // The parser and every tree copy recurse once per level: what is deeper or larger
+    // than any state is refused before the parser sees it.
+    const char* text = nullptr;
+    size_t length = 0;
+    if (XmlBounds::text_of_block (data, size, text, length))
+    {
+        if (const auto reason = xml_bounds.check (text, length); reason.isNotEmpty())
+        {
+            log_error ("can't load plugin state as " + reason);
+            user_messages->set_error_msg ("Can't load - invalid format!");
+            return {};
+        }
+    }
+
+    auto xml = juce::AudioProcessor::getXmlFromBinary (data, size);
     if (xml == nullptr)
     {
         log_error ("can't load plugin state as it is empty");
@@ -137,8 +154,29 @@ juce::ValueTree TheState::_decode_loadable (const void* data, int size, bool use
         log_error ("can't load plugin state as the format is incorrect.");
         return {};
     }
+    if (const auto reason = _oversize_reason (state); reason.isNotEmpty())
+    {
+        log_error ("can't load plugin state as " + reason);
+        user_messages->set_error_msg ("Can't load - invalid format!");
+        return false;
+    }
     new_parts.setProperty (ID::PATCH_FILENAME, juce::String(), nullptr);
     return state;
+}
+
+juce::String TheState::_oversize_reason (const juce::ValueTree& state) const
+{
+    // The parts never change after construction, so a host thread may read the map.
+    const auto new_parts = state.getChildWithName (ID::PARTS);
+    for (const auto& [type, part] : parts_by_type)
+    {
+        const auto loaded = new_parts.getChildWithName (juce::Identifier (type));
+        if (! loaded.isValid() || part == nullptr)
+            continue;
+        if (auto reason = part->oversize_reason (loaded); reason.isNotEmpty())
+            return reason;
+    }
+    return {};
 }
 
 bool TheState::_is_valid_state (const juce::ValueTree& state) const
@@ -188,6 +226,12 @@ void TheState::_apply_state (const juce::ValueTree& state, const juce::String& t
     if (! _is_valid_state (state))
     {
         log_error ("can't set new plugin state - format error");
+        user_messages->set_error_msg ("Can't load - invalid format!");
+        return;
+    }
+    if (const auto reason = _oversize_reason (state); reason.isNotEmpty())
+    {
+        log_error ("can't set new plugin state as " + reason);
         user_messages->set_error_msg ("Can't load - invalid format!");
         return;
     }

@@ -9,6 +9,48 @@ juce::String VTHelpers::make_object_id()
     return juce::Uuid().toString();
 }
 
+bool VTHelpers::is_object_id (const juce::String& text)
+{
+    if (text.length() != 32)
+        return false;
+    for (auto c : text)
+        if (! ((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f')))
+            return false;
+    return true;
+}
+
+int VTHelpers::count_descendants (const juce::ValueTree& tree, int limit)
+{
+    int count = 0;
+    for (const auto& child : tree)
+    {
+        if (++count > limit)
+            return count;
+        count += count_descendants (child, limit - count);
+        if (count > limit)
+            return count;
+    }
+    return count;
+}
+
+int VTHelpers::remove_children_if (juce::ValueTree tree, const std::function<bool (const juce::ValueTree&)>& remove)
+{
+    juce::Array<juce::ValueTree> kept;
+    kept.ensureStorageAllocated (tree.getNumChildren());
+    for (const auto& child : tree)
+        if (! remove (child))
+            kept.add (child);
+    const int removed = tree.getNumChildren() - kept.size();
+    if (removed == 0)
+        return 0;
+    // Removing from the end and appending again costs one step per child; removing from
+    // the middle one by one would move the rest every time.
+    tree.removeAllChildren (nullptr);
+    for (auto& child : kept)
+        tree.appendChild (child, nullptr);
+    return removed;
+}
+
 juce::ValueTree VTHelpers::make_unique_value_tree (const juce::Identifier& type)
 {
     juce::ValueTree tree (type);

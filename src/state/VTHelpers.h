@@ -26,5 +26,16 @@ struct VTHelpers
 
     /** A fresh object id: 32 lower-case hexadecimal digits. */
     static juce::String make_object_id();
+
+    /** Whether the text has the form of an object id: 32 lower-case hexadecimal digits. */
+    static bool is_object_id (const juce::String& text);
+
+    /** The number of trees below the tree (children, their children ...), counted up to
+        one more than `limit` and no further. */
+    static int count_descendants (const juce::ValueTree& tree, int limit);
+
+    /** Removes, without undo, every child for which `remove` is true, keeping the order of
+        the others; one pass, however many go. Returns how many were removed. */
+    static int remove_children_if (juce::ValueTree tree, const std::function<bool (const juce::ValueTree&)>& remove);
 };
 } // namespace ormo

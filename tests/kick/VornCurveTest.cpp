@@ -167,7 +167,7 @@ TEST_F (CurveTest, ALoadReplacesThePointsAndAMissingPartLeavesNone)
     ASSERT_TRUE (load (block));
 
     EXPECT_EQ (sorted (gain()), (Points { { 0.4f, 1.0f }, { 0.7f, 1.0f } }));
-    EXPECT_EQ (counter.count, 3); // one point removed, two added
+    EXPECT_EQ (counter.count, 1); // once per load, however many points it removed and added
     EXPECT_EQ (curves[3]->get_num_points(), 0);
 
     ASSERT_TRUE (f.undo_manager->undo());

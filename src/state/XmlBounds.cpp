@@ -1,0 +1,232 @@
+#include "state/XmlBounds.h"
+
+#include <cstring>
+
+namespace ormo
+{
+namespace
+{
+    bool is_space (char c) noexcept
+    {
+        return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
+    }
+
+    /** The parser's name characters; every byte of a multi-byte character counts, so a
+        name is never cut where the parser would go on. */
+    bool is_name_char (char c) noexcept
+    {
+        const auto u = (unsigned char) c;
+        return (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9') || u == '_' || u == '-' || u == ':'
+               || u == '.' || u >= 0x80;
+    }
+
+    class Scanner
+    {
+    public:
+        Scanner (const char* text, const char* end) : _p (text), _end (end) {}
+
+        bool at_end() const noexcept { return _p >= _end; }
+        char peek (size_t ahead = 0) const noexcept { return _p + ahead < _end ? _p[ahead] : '\0'; }
+        void skip (size_t n) noexcept { _p += n; }
+
+        bool starts_with (const char* s) const noexcept
+        {
+            const auto n = std::strlen (s);
+            return (size_t) (_end - _p) >= n && std::memcmp (_p, s, n) == 0;
+        }
+
+        bool starts_with_ignoring_case (const char* s) const noexcept
+        {
+            const auto n = std::strlen (s);
+            if ((size_t) (_end - _p) < n)
+                return false;
+            for (size_t i = 0; i < n; ++i)
+                if (juce::CharacterFunctions::toLowerCase ((juce::juce_wchar) (unsigned char) _p[i]) != (juce::juce_wchar) s[i])
+                    return false;
+            return true;
+        }
+
+        /** Moves past the next occurrence of the text; false (at the end) when there is none. */
+        bool skip_past (const char* s) noexcept
+        {
+            const auto n = std::strlen (s);
+            for (; (size_t) (_end - _p) >= n; ++_p)
+            {
+                if (std::memcmp (_p, s, n) == 0)
+                {
+                    _p += n;
+                    return true;
+                }
+            }
+            _p = _end;
+            return false;
+        }
+
+        void skip_spaces() noexcept
+        {
+            while (_p < _end && is_space (*_p))
+                ++_p;
+        }
+
+        void skip_name() noexcept
+        {
+            while (_p < _end && is_name_char (*_p))
+                ++_p;
+        }
+
+        /** One character reference after its '&'; only those the parser reads without
+            looking past a quote or expanding into markup. */
+        bool skip_reference() noexcept
+        {
+            for (const char* named : { "amp;", "quot;", "apos;", "lt;", "gt;" })
+            {
+                if (starts_with_ignoring_case (named))
+                {
+                    skip (std::strlen (named));
+                    return true;
+                }
+            }
+            if (peek() != '#')
+                return false;
+            skip (1);
+            const bool hex = peek() == 'x' || peek() == 'X';
+            if (hex)
+                skip (1);
+            int digits = 0;
+            for (; ! at_end() && peek() != ';'; skip (1), ++digits)
+            {
+                const auto c = peek();
+                const bool digit = hex ? juce::CharacterFunctions::getHexDigitValue ((juce::juce_wchar) (unsigned char) c) >= 0
+                                       : (c >= '0' && c <= '9');
+                if (! digit)
+                    return false;
+            }
+            if (at_end() || digits == 0 || digits > (hex ? 8 : 12))
+                return false;
+            skip (1);
+            return true;
+        }
+
+    private:
+        const char* _p;
+        const char* _end;
+    };
+} // namespace
+
+bool XmlBounds::text_of_block (const void* data, int size, const char*& text, size_t& length)
+{
+    // As the framework's reader: the magic number, then the text size, then the text.
+    constexpr juce::uint32 magic = 0x21324356;
+    if (data == nullptr || size <= 8 || juce::ByteOrder::littleEndianInt (data) != magic)
+        return false;
+    const auto announced = (int) juce::ByteOrder::littleEndianInt (static_cast<const char*> (data) + 4);
+    if (announced <= 0)
+        return false;
+    text = static_cast<const char*> (data) + 8;
+    length = (size_t) juce::jmin (size - 8, announced);
+    return true;
+}
+
+juce::String XmlBounds::check (const char* text, size_t length) const
+{
+    if (text == nullptr)
+        return {};
+
+    // The parser stops at a zero byte.
+    const auto* zero = static_cast<const char*> (std::memchr (text, 0, length));
+    Scanner in (text, zero != nullptr ? zero : text + length);
+
+    const juce::String unusual ("its XML holds text or markup the plug-in never writes");
+    int depth = 0;
+    int elements = 0;
+
+    // Wherever the parser would fail or stop, so does the scan: nothing after that point is parsed.
+    while (! in.at_end())
+    {
+        if (is_space (in.peek()))
+        {
+            in.skip (1);
+            continue;
+        }
+        if (in.peek() != '<')
+            return unusual;
+
+        if (in.starts_with ("<?"))
+        {
+            in.skip (2);
+            if (! in.skip_past ("?>"))
+                return {};
+            continue;
+        }
+        if (in.starts_with ("<!--"))
+        {
+            in.skip (4);
+            if (! in.skip_past ("-->"))
+                return {};
+            continue;
+        }
+        if (in.starts_with ("</"))
+        {
+            if (! in.skip_past (">") || --depth <= 0)
+                return {};
+            continue;
+        }
+        if (! is_name_char (in.peek (1)))
+            return unusual;
+
+        if (++elements > max_elements)
+            return "it holds more than " + juce::String (max_elements) + " elements";
+        if (++depth > max_depth)
+            return "it is nested deeper than " + juce::String (max_depth) + " levels";
+
+        in.skip (1);
+        in.skip_name();
+
+        for (int attributes = 0;;)
+        {
+            in.skip_spaces();
+            if (in.at_end())
+                return {};
+            if (in.starts_with ("/>"))
+            {
+                in.skip (2);
+                if (--depth <= 0)
+                    return {};
+                break;
+            }
+            if (in.peek() == '>')
+            {
+                in.skip (1);
+                break;
+            }
+            if (! is_name_char (in.peek()))
+                return unusual;
+
+            in.skip_name();
+            in.skip_spaces();
+            if (in.peek() != '=')
+                return unusual;
+            in.skip (1);
+            in.skip_spaces();
+            const auto quote = in.peek();
+            if (quote != '"' && quote != '\'')
+                return unusual;
+            in.skip (1);
+            while (! in.at_end() && in.peek() != quote)
+            {
+                const bool reference = in.peek() == '&';
+                in.skip (1);
+                if (reference && ! in.skip_reference())
+                    return unusual;
+            }
+            if (in.at_end())
+                return {};
+            in.skip (1);
+
+            if (++attributes > max_attributes)
+                return "an element holds more than " + juce::String (max_attributes) + " attributes";
+        }
+    }
+    return {};
+}
+} // namespace ormo

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+namespace ormo
+{
+/** Limits on the XML text of a state, checked by one linear scan before any parser
+    sees it. The framework's XML parser, its tree builder and every copy of a tree
+    recurse once per level, and its attribute lists grow quadratically when filled, so
+    a text nested too deeply or holding too much is refused unparsed.
+
+    The scan accepts what the framework writes: an XML header and other processing
+    instructions, comments, elements with quoted attributes (holding the five named
+    and the numeric character references) and white space between them. It refuses
+    document types, other entities, text content and anything else a tag may not
+    hold, so that what it counts is exactly what the parser will build. It stops where
+    the parser stops: at the end of the first element, at a zero byte or at the end. */
+struct XmlBounds
+{
+    /** The kick's state is six levels deep; the rest is margin. */
+    int max_depth = 32;
+
+    /** Elements of the whole text; a state the plug-in writes holds a few thousand. */
+    int max_elements = 65536;
+
+    /** Attributes of one element; the plug-in writes at most five. */
+    int max_attributes = 32;
+
+    /** Empty when the UTF-8 text is within the bounds; otherwise why it is not. */
+    juce::String check (const char* text, size_t length) const;
+
+    /** The text of the framework's binary XML block as its reader takes it ("VC2!", the
+        text size, the text); false when the block holds none. */
+    static bool text_of_block (const void* data, int size, const char*& text, size_t& length);
+};
+} // namespace ormo
