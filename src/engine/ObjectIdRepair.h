@@ -11,9 +11,8 @@ namespace ormo
     lower-case hexadecimal digits) or is already taken, and tells which references
     to a replaced id may follow it.
 
-    Sources, their parameters and routing entries are checked in namespaces of their
-    own. The first tree that claims a well-formed id keeps it, and references keep
-    meaning it. A malformed id that only one tree holds is replaced, and references to
+    The first tree that claims a well-formed id keeps it, and references keep meaning
+    it; a later source, parameter or routing entry with that id gets a fresh one. A malformed id that only one tree holds is replaced, and references to
     it follow; one that several trees hold is ambiguous, and references to it are left
     alone (they then find nothing). A parameter key that is already registered (a host
     parameter id such as "master_gain") keeps meaning that parameter. Message thread. */
@@ -41,17 +40,18 @@ public:
     juce::String follow (const juce::String& id, Kind kind) const;
 
 private:
-    struct Space
+    /** References of one kind: malformed ids met so far and the replacements they follow. */
+    struct References
     {
-        std::set<juce::String> reserved;
-        std::set<juce::String> claimed;
         std::set<juce::String> malformed_seen;
         std::map<juce::String, juce::String> followed;
     };
 
-    Space& _space (Kind kind) noexcept { return _spaces[(size_t) kind]; }
-    const Space& _space (Kind kind) const noexcept { return _spaces[(size_t) kind]; }
+    References& _references (Kind kind) noexcept { return _by_kind[(size_t) kind]; }
+    const References& _references (Kind kind) const noexcept { return _by_kind[(size_t) kind]; }
 
-    Space _spaces[3];
+    std::set<juce::String> _registered;
+    std::set<juce::String> _claimed;
+    References _by_kind[3];
 };
 } // namespace ormo

@@ -1,7 +1,9 @@
 #include "engine/ModStripState.h"
 #include "engine/ModulationRegistry.h"
 #include "foundation/ReleasePool.h"
+#include "state/HostParameter.h"
 #include "state/ID.h"
+#include "state/ValueTreeParameter.h"
 #include "support/LogReader.h"
 #include "support/StateFixture.h"
 #include "support/TestModSrc.h"
@@ -9,6 +11,9 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <map>
+#include <set>
+#include <vector>
 
 using namespace ormo;
 
@@ -269,4 +274,152 @@ TEST_F (StripAndRouting, LoadedStateRebuildsSourcesAndRoutes)
     ASSERT_TRUE (f.undo_manager->undo());
     EXPECT_EQ (pairs_of ("rt_dest_a"), 0);
     EXPECT_EQ (strip->_selected_mod_src_uuid.get(), ModStripState::NO_SRC);
+}
+
+TEST_F (StripAndRouting, StripSanitizeKeepsABoundedNumberOfSourcesOfBoundedSize)
+{
+    // Four sources of a type at most, each holding at most 4 x 2 + 4 = 12 trees; unknown
+    // sources beyond the sixteenth are summed up in one line.
+    juce::ValueTree loaded (ID::MOD_SRC_TREE);
+    auto oversized = new_source();
+    for (int i = 0; i < 11; ++i)
+        PluginParam::add_param (oversized, "rt_p1");
+    loaded.appendChild (oversized, nullptr);
+    juce::StringArray kept_ids;
+    for (int i = 0; i < 10; ++i)
+    {
+        auto source = new_source();
+        if (i < 4)
+            kept_ids.add (VTHelpers::get_object_id_as_string (source));
+        loaded.appendChild (source, nullptr);
+        loaded.appendChild (juce::ValueTree ("ALIEN_SRC"), nullptr);
+        loaded.appendChild (juce::ValueTree ("ALIEN_SRC"), nullptr);
+    }
+
+    const juce::StringArray lines { "ERROR: Removed unknown mod source: ALIEN_SRC", "ERROR: Removed 4 more unknown mod sources",
+                                    "ERROR: Removed 6 mod sources of type ROUTE_SRC beyond the 4 a strip holds",
+                                    "ERROR: Removed 1 mod sources of type ROUTE_SRC holding more than 12 trees" };
+    std::vector<int> logged;
+    for (const auto& line : lines)
+        logged.push_back (test::count_in_log (line));
+
+    EXPECT_TRUE (strip->sanitize (loaded));
+    juce::StringArray ids;
+    for (const auto& source : loaded)
+        ids.add (VTHelpers::get_object_id_as_string (source));
+    EXPECT_EQ (ids, kept_ids);
+    EXPECT_EQ (test::count_in_log (lines[0]), logged[0] + ModStripState::max_logged_removals);
+    for (int i = 1; i < lines.size(); ++i)
+        EXPECT_EQ (test::count_in_log (lines[i]), logged[(size_t) i] + 1) << lines[i];
+}
+
+TEST_F (StripAndRouting, MalformedOrTakenIdsAreReplacedAndReferencesFollowOnlyWhenUnambiguous)
+{
+    auto info = sources->get_info ("ROUTE_SRC");
+    info.max_in_strip = 8;
+    sources->add_info ("ROUTE_SRC", info);
+
+    const auto well_formed = VTHelpers::make_object_id();
+    auto make = [this] (const juce::String& id) {
+        auto source = new_source();
+        source.setProperty (ID::OBJECT_ID, id, nullptr);
+        return source;
+    };
+    auto first = make (well_formed);   // keeps its id
+    auto second = make (well_formed);  // taken: a fresh one, references stay with the first
+    auto lonely = make ("src-lonely"); // malformed and alone: references follow
+    auto twin_a = make ("src-twin");   // malformed twice: references stay where they are
+    auto twin_b = make ("src-twin");
+    first.getChild (0).setProperty (ID::OBJECT_ID, "rt_dest_a", nullptr); // a host parameter's key
+    first.getChild (1).setProperty (ID::OBJECT_ID, "param-lonely", nullptr);
+    second.getChild (0).setProperty (ID::OBJECT_ID, VTHelpers::get_object_id_as_string (lonely.getChild (0)), nullptr);
+
+    juce::ValueTree strip_part (ID::MOD_SRC_TREE);
+    for (auto* source : { &first, &second, &lonely, &twin_a, &twin_b })
+        strip_part.appendChild (*source, nullptr);
+
+    juce::ValueTree routing_part (ID::MODULATIONS_TREE);
+    routing_part.appendChild (make_entry (well_formed, "rt_dest_a", 0.1), nullptr);
+    routing_part.appendChild (make_entry ("src-lonely", "rt_dest_a", 0.2), nullptr);
+    routing_part.appendChild (make_entry ("src-twin", "rt_dest_b", 0.3), nullptr);
+    routing_part.appendChild (make_entry (well_formed, "param-lonely", 0.4), nullptr);
+    routing_part.appendChild (make_entry (well_formed, "rt_dest_b", 0.5), nullptr);
+    routing_part.getChild (1).setProperty (ID::OBJECT_ID, "entry", nullptr);
+    routing_part.getChild (2).setProperty (ID::OBJECT_ID, routing_part.getChild (0)[ID::OBJECT_ID], nullptr);
+
+    auto state = f.apvts.copyState();
+    auto parts = state.getChildWithName (ID::PARTS);
+    parts.removeChild (parts.getChildWithName (ID::MOD_SRC_TREE), nullptr);
+    parts.removeChild (parts.getChildWithName (ID::MODULATIONS_TREE), nullptr);
+    parts.appendChild (strip_part, nullptr);
+    parts.appendChild (routing_part, nullptr);
+    const auto block = TheState::encode_state (state, true);
+    const auto host_name = params->get_param ("rt_dest_a")->description.host_name;
+    ASSERT_TRUE (f.state->set_plugin_state (block.getData(), (int) block.getSize(), true, {}));
+
+    // Every id of the live strip and routing is one of its own.
+    std::set<juce::String> seen;
+    VTHelpers::apply_to_all_childs_recursively (strip->tree, [&] (juce::ValueTree& t) {
+        if (t == strip->tree)
+            return;
+        const auto id = VTHelpers::get_object_id_as_string (t);
+        EXPECT_TRUE (VTHelpers::is_object_id (id)) << id;
+        EXPECT_TRUE (seen.insert (id).second) << id;
+    });
+    for (const auto& entry : routing->tree)
+        EXPECT_TRUE (VTHelpers::is_object_id (VTHelpers::get_object_id_as_string (entry)) && seen.insert (VTHelpers::get_object_id_as_string (entry)).second);
+    ASSERT_EQ (strip->tree.getNumChildren(), 5);
+    const auto live_id = [this] (int i) { return VTHelpers::get_object_id_as_string (strip->tree.getChild (i)); };
+    EXPECT_EQ (live_id (0), well_formed);
+
+    // Each source answers with its own parameters; the host parameter stays as it was.
+    for (const auto& source : strip->tree)
+    {
+        for (const auto* type_id : { "rt_p1", "rt_p2" })
+        {
+            const auto param = params->get_param (source, type_id);
+            ASSERT_NE (param, nullptr) << type_id;
+            auto* value = dynamic_cast<ValueTreeParameter*> (param->float_value.get());
+            ASSERT_NE (value, nullptr);
+            EXPECT_EQ (value->tree.getParent(), source);
+        }
+    }
+    EXPECT_EQ (params->get_param ("rt_dest_a")->description.host_name, host_name);
+    EXPECT_NE (dynamic_cast<HostParameter*> (params->get_param ("rt_dest_a")->float_value.get()), nullptr);
+
+    // The references, by depth: which source and which parameter each entry now means.
+    std::map<double, std::pair<juce::String, juce::String>> routes;
+    for (const auto& entry : routing->tree)
+        routes[(double) entry[ID::VALUE]] = { entry[ID::MOD_SRC_OBJECT_ID].toString(), entry[ID::MOD_DEST_OBJECT_ID].toString() };
+    const auto lonely_param = VTHelpers::get_object_id_as_string (strip->tree.getChild (0).getChild (1));
+    EXPECT_EQ (routes[0.1], std::make_pair (well_formed, juce::String ("rt_dest_a")));
+    EXPECT_EQ (routes[0.2], std::make_pair (live_id (2), juce::String ("rt_dest_a")));
+    EXPECT_EQ (routes[0.3], std::make_pair (juce::String ("src-twin"), juce::String ("rt_dest_b")));
+    EXPECT_EQ (routes[0.4], std::make_pair (well_formed, lonely_param));
+    EXPECT_EQ (routes.size(), 5u);
+    EXPECT_EQ (pairs_of ("rt_dest_a"), 2);
+    ASSERT_NE (params->get_param (lonely_param), nullptr);
+    EXPECT_EQ (params->get_param (lonely_param)->modulated_value.offset_computer.get_next()->get_num_pairs(), 1);
+}
+
+TEST_F (StripAndRouting, RoutingSanitizeKeepsABoundedNumberOfPlainEntries)
+{
+    routing->max_loaded_entries = 3;
+    juce::ValueTree loaded (ID::MODULATIONS_TREE);
+    auto holding = make_entry ("s", "rt_dest_a", 0.0);
+    holding.appendChild (juce::ValueTree (ID::DYN_PARAM), nullptr);
+    loaded.appendChild (holding, nullptr);
+    for (int i = 0; i < 5; ++i)
+        loaded.appendChild (make_entry ("s", "rt_dest_b", (double) i), nullptr);
+
+    const juce::StringArray lines { "ERROR: Removed 1 modulations holding trees of their own",
+                                    "ERROR: Removed 2 modulations beyond the 3 a routing holds" };
+    const int logged_0 = test::count_in_log (lines[0]);
+    const int logged_1 = test::count_in_log (lines[1]);
+    EXPECT_TRUE (routing->sanitize (loaded));
+    ASSERT_EQ (loaded.getNumChildren(), 3);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_DOUBLE_EQ ((double) loaded.getChild (i)[ID::VALUE], (double) i);
+    EXPECT_EQ (test::count_in_log (lines[0]), logged_0 + 1);
+    EXPECT_EQ (test::count_in_log (lines[1]), logged_1 + 1);
 }

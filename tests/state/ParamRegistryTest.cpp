@@ -114,10 +114,13 @@ TEST_F (RegistryTest, FollowsTheDynamicParametersOfAddedAndRemovedSources)
     EXPECT_EQ (registry.get_param (ids[2])->description.id, ParamDescription::INVALID_TYPE_ID);
     EXPECT_FLOAT_EQ (registry.get_param (ids[3])->float_value->get_ranged_value(), 6.0f) << "its own value stays";
 
-    // The same ids arriving again register nothing new.
+    // The same ids arriving again register nothing new, and the copy never answers
+    // with the original's parameter.
     strip.tree.appendChild (source.createCopy(), nullptr);
     EXPECT_EQ (registry.get_params()->size(), hosts + 4);
     EXPECT_EQ (registry.get_param (ids[0]), rate);
+    EXPECT_EQ (registry.get_param (source, "reg_rate"), rate);
+    EXPECT_EQ (registry.get_param (strip.tree.getChild (1), "reg_rate"), nullptr);
     strip.tree.removeChild (1, nullptr);
     EXPECT_EQ (registry.get_param (ids[0]), rate) << "a duplicate's removal takes nothing along";
 
@@ -136,7 +139,7 @@ TEST_F (RegistryTest, FollowsTheDynamicParametersOfAddedAndRemovedSources)
     EXPECT_NE (registry.get_param (ids[0]), nullptr);
 }
 
-TEST_F (RegistryTest, ARemovedTreeNeverUnregistersAHostParameter)
+TEST_F (RegistryTest, ATreeWithAHostParametersIdNeitherAnswersForItNorUnregistersIt)
 {
     juce::ValueTree impostor (ID::DYN_PARAM);
     impostor.setProperty (ID::OBJECT_ID, "reg_host", nullptr);
@@ -145,8 +148,37 @@ TEST_F (RegistryTest, ARemovedTreeNeverUnregistersAHostParameter)
 
     strip.tree.appendChild (impostor, nullptr);
     EXPECT_EQ (registry.get_param ("reg_host"), host);
+    EXPECT_EQ (registry.get_param (strip.tree, "reg_rate"), nullptr) << "a source asking for its rate never gets the host parameter";
     strip.tree.removeChild (impostor, nullptr);
     EXPECT_EQ (registry.get_param ("reg_host"), host);
+}
+
+TEST_F (RegistryTest, ABatchPublishesOneMapWhichLookupsSeeBeforeIt)
+{
+    const auto published = registry.params.get_next();
+    auto first = make_source();
+    auto second = make_source();
+
+    registry.begin_batch();
+    registry.begin_batch(); // nested: only the outer end publishes
+    strip.tree.appendChild (first, nullptr);
+    strip.tree.appendChild (second, nullptr);
+    strip.tree.removeChild (first, nullptr);
+    const auto id = dyn_param_ids (second)[0];
+    ASSERT_NE (registry.get_param (id), nullptr) << "the message thread sees the batch";
+    EXPECT_EQ (registry.get_param (dyn_param_ids (first)[0]), nullptr);
+    registry.end_batch();
+    EXPECT_EQ (registry.params.get_next(), published) << "nothing published before the batch ends";
+    EXPECT_EQ (registry.params.get_current(), published);
+
+    registry.end_batch();
+    EXPECT_NE (registry.params.get_next(), published);
+    EXPECT_EQ (registry.params.get_current(), registry.params.get_next());
+    EXPECT_EQ (registry.params.get_next()->count (id), 1u);
+
+    registry.end_batch(); // an end without a begin changes nothing
+    strip.tree.removeChild (second, nullptr);
+    EXPECT_EQ (registry.get_param (id), nullptr) << "outside a batch every change publishes at once";
 }
 
 TEST_F (RegistryTest, LookupsByKeyByTypeIdAndBestMatch)

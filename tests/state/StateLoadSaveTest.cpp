@@ -26,8 +26,13 @@ struct SimplePart : TheState::Part
     }
     juce::ValueTree get_value_tree() const override { return tree; }
     bool sanitize (juce::ValueTree) override { return accept; }
+    juce::String oversize_reason (const juce::ValueTree& loaded) const override
+    {
+        return loaded.getNumChildren() > max_children ? juce::String ("the part holds too many children") : juce::String();
+    }
     juce::ValueTree tree;
     bool accept = true;
+    int max_children = 1000;
 };
 
 struct LoadSave : ::testing::Test
@@ -494,4 +499,67 @@ TEST_F (LoadSave, RandomAndMutatedBlocksNeverCrashAndLoadOrChangeNothing)
     // The instance still loads a good block afterwards.
     EXPECT_TRUE (f.state->set_plugin_state (good.getData(), (int) good.getSize(), true, {}));
     EXPECT_EQ (curve.tree.getNumChildren(), 1);
+}
+
+TEST_F (LoadSave, ADeeplyNestedBlockOrFileIsRefusedBeforeAnyParserRecurses)
+{
+    add_point (0.3f);
+    const auto before = fingerprint();
+
+    // Deep enough to overflow the stack of any recursive parser, copy or check.
+    juce::String text ("<Kettrima_Plugin><PARTS/>");
+    for (int i = 0; i < 20000; ++i)
+        text << "<a>";
+    juce::MemoryBlock block;
+    {
+        juce::MemoryOutputStream out (block, false);
+        out.writeInt (0x21324356);
+        out.writeInt ((int) text.getNumBytesAsUTF8() + 1);
+        out.write (text.toRawUTF8(), text.getNumBytesAsUTF8() + 1);
+    }
+    auto file = test::make_temp_folder ("nested").getChildFile ("Deep.Kettrima");
+    ASSERT_TRUE (file.replaceWithData (block.getData(), block.getSize()));
+
+    const juce::String log_line ("can't load plugin state as it is nested deeper than 32 levels");
+    juce::StringArray shown;
+    Receiver r;
+    f.user_messages->get_signal().connect (&r, [&] (UserMessage::Msg m) { if (m.is_error) shown.add (m.text); });
+    const int logged = test::count_in_log (log_line);
+
+    EXPECT_FALSE (f.state->set_plugin_state (block.getData(), (int) block.getSize(), true, {}));
+    EXPECT_FALSE (f.state->set_plugin_state_from_file (file, true, true, {}));
+    EXPECT_EQ (test::count_in_log (log_line), logged + 2);
+    EXPECT_EQ (shown, juce::StringArray ({ "Can't load - invalid format!", "Can't load - invalid format!" }));
+    EXPECT_EQ (fingerprint(), before);
+    EXPECT_TRUE (f.state->current_patch_file.isEmpty());
+}
+
+TEST_F (LoadSave, APartLargerThanItEverAcceptsRefusesTheWholeLoad)
+{
+    curve.max_children = 3;
+    for (float t : { 0.1f, 0.2f, 0.3f, 0.4f })
+        add_point (t);
+    set_value ("ls_host_a", 0.9f);
+    const auto oversized = host_block();
+    curve.tree.removeAllChildren (nullptr);
+    set_value ("ls_host_a", 0.2f);
+    const auto before = fingerprint();
+    f.undo_manager->clearUndoHistory();
+
+    const juce::String log_line ("can't load plugin state as the part holds too many children");
+    const int logged = test::count_in_log (log_line);
+    EXPECT_FALSE (f.state->set_plugin_state (oversized.getData(), (int) oversized.getSize(), true, {}));
+    EXPECT_EQ (test::count_in_log (log_line), logged + 1);
+    EXPECT_EQ (fingerprint(), before);
+    EXPECT_FALSE (f.undo_manager->canUndo());
+
+    // Handed in as a tree, as the message thread's own loads do, it changes nothing either.
+    auto xml = juce::AudioProcessor::getXmlFromBinary (oversized.getData(), (int) oversized.getSize());
+    f.state->set_plugin_state (juce::ValueTree::fromXml (*xml), "switch sound", {});
+    EXPECT_EQ (fingerprint(), before);
+
+    curve.max_children = 4;
+    EXPECT_TRUE (f.state->set_plugin_state (oversized.getData(), (int) oversized.getSize(), true, {}));
+    EXPECT_EQ (curve.tree.getNumChildren(), 4);
+    EXPECT_NEAR (value_of ("ls_host_a"), 0.9f, 1e-5f);
 }
