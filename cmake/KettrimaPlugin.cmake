@@ -24,6 +24,8 @@ juce_add_plugin(Kettrima
     VST3_CATEGORIES Instrument
     COPY_PLUGIN_AFTER_BUILD FALSE)
 
+include(${CMAKE_CURRENT_LIST_DIR}/FrameworkPatches.cmake)
+
 file(GLOB_RECURSE KETTRIMA_SOURCES CONFIGURE_DEPENDS
     ${CMAKE_SOURCE_DIR}/src/*.cpp ${CMAKE_SOURCE_DIR}/src/*.h)
 target_sources(Kettrima PRIVATE ${KETTRIMA_SOURCES})
