@@ -27,6 +27,7 @@ struct StateSafety : KickModel
 
     void SetUp() override
     {
+        prepare (44100.0);
         processor->user_messages->get_signal().connect (&listener, [this] (UserMessage::Msg m) {
             if (m.is_error)
                 errors_shown.add (m.text);
@@ -147,7 +148,6 @@ TEST_F (StateSafety, SurplusMainEnvelopesAreTrimmedAndTheLoadPublishesEachListOn
     EXPECT_EQ (strip_entries().size(), 4 + 6);
     expect_within_bounds();
 
-    prepare (44100.0);
     render();
     const auto out = play (2048, note_on (0));
     EXPECT_GT (std::abs (*std::max_element (out.begin(), out.end(), [] (float a, float b) { return std::abs (a) < std::abs (b); })), 0.01f);
@@ -272,21 +272,18 @@ TEST_F (StateSafety, DamagedSampleDataLeavesItsLayerEmptyAndTellsTheUser)
     EXPECT_EQ (model.wave_states[2]->playback.get_next()->length, (int) sine.size());
 }
 
-TEST_F (StateSafety, TheKickIsFiniteForAStateThatWouldOverflow)
+TEST_F (StateSafety, TheKickIsFiniteEvenFromSamplesThatWouldOverflow)
 {
-    const auto block = host_block ([] (juce::ValueTree& parts) {
-        for (auto* type : { "WAVE_1", "WAVE_2", "WAVE_3" })
-            set_layer_samples (parts, type, std::vector<float> (4000, 1.0f));
-        for (auto* curve_type : { "Gain_Curve", "Sat_Curve", "Dirt_Curve" })
-        {
-            juce::ValueTree point (VornCurve::VORN_CURVE_POINT_ID);
-            point.setProperty (VornCurve::VORN_CURVE_TIME_ID, 0.01, nullptr);
-            point.setProperty (VornCurve::VORN_CURVE_VALUE_ID, 3.0e38, nullptr);
-            parts.getChildWithName (curve_type).appendChild (point, nullptr);
-        }
-    });
-    load (block);
+    // What a damaged state put into the layers before stored samples were checked: finite
+    // values so large that their sum overflows. With the cutoff fully open, no glue and no
+    // clip, nothing on the way limits them.
     set_ranged ("clip_on", 0.0f);
+    set_ranged ("crv_sat", 0.0f);
+    set_ranged ("crv_cutoff", 1.0f);
+    const std::vector<float> huge (44100, 3.0e38f);
+    for (auto& layer : model.wave_states)
+        layer->playback.set_next (SamplePlayback::make (huge.data(), (int) huge.size(), 44100.0));
+
     const auto kick = render();
     ASSERT_NE (kick, nullptr);
     ASSERT_GT (kick->samples.size(), 0);
