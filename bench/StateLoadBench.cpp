@@ -1,0 +1,264 @@
+// Times loading host states on the message thread, decoding included: the product's own
+// start-up patch "INIT", a state with every part at its bound, a state filled up to the
+// element bound with sources that the load trims away, and the largest state the plug-in
+// accepts: every part at its bound and three layers of the longest sample it stores (at
+// 192 kHz). Also prints the process's peak memory after each case.
+
+#include "engine/ModSrcRegistry.h"
+#include "engine/ModStripState.h"
+#include "engine/ModulationRegistry.h"
+#include "foundation/ReleasePool.h"
+#include "kick/SampleDecoder.h"
+#include "kick/VornModel.h"
+#include "kick/VornProcessor.h"
+#include "state/ID.h"
+#include "state/VTHelpers.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <limits>
+#include <thread>
+#include <vector>
+
+namespace
+{
+using namespace ormo;
+
+constexpr int runs = 7;
+constexpr int runs_of_huge_states = 3; // above 100 MB, without a warm-up load
+constexpr double highest_rate = 192000.0;
+
+struct Case
+{
+    juce::String name;
+    juce::MemoryBlock block;
+    std::function<juce::String (VornModel&)> check; // empty when the load gave what was meant
+};
+
+/** Starts a new measure of the process's peak resident memory (Linux). */
+void reset_peak_memory()
+{
+    if (auto* file = std::fopen ("/proc/self/clear_refs", "w"))
+    {
+        std::fputs ("5", file);
+        std::fclose (file);
+    }
+}
+
+/** The process's peak resident memory since the last reset, in MB; -1 when unknown. */
+double peak_memory_mb()
+{
+    juce::StringArray lines;
+    lines.addLines (juce::File ("/proc/self/status").loadFileAsString());
+    for (const auto& line : lines)
+        if (line.startsWith ("VmHWM:"))
+            return line.fromFirstOccurrenceOf (":", false, false).trim().getDoubleValue() / 1024.0;
+    return -1.0;
+}
+
+/** The factory content, made by the product's own tool, as a fresh install holds it. */
+juce::MemoryBlock init_patch (const juce::File& data_folder)
+{
+    juce::ChildProcess tool;
+    if (! tool.start (juce::StringArray { KETTRIMA_FACTORY_TOOL, data_folder.getFullPathName() }) || ! tool.waitForProcessToFinish (120000)
+        || tool.getExitCode() != 0)
+        return {};
+    juce::MemoryBlock bytes;
+    data_folder.getChildFile ("Factory Patches/INIT.Kettrima").loadFileAsData (bytes);
+    return bytes;
+}
+
+int count_elements (const juce::ValueTree& tree)
+{
+    return 1 + VTHelpers::count_descendants (tree, std::numeric_limits<int>::max() / 2);
+}
+
+/** Every part at its bound: four main envelopes and 24 curve sources, 24 routes and 1000
+    points per curve; with `longest_layers`, also three layers of the longest sample the
+    plug-in stores (at 192 kHz), otherwise the layers as they are. */
+juce::ValueTree state_at_bounds (VornModel& model, juce::Random& random, bool longest_layers)
+{
+    auto state = model.apvts->copyState();
+    auto parts = state.getChildWithName (ID::PARTS);
+
+    auto strip = parts.getChildWithName (ID::MOD_SRC_TREE);
+    auto routes = parts.getChildWithName (ID::MODULATIONS_TREE);
+    strip.removeAllChildren (nullptr);
+    routes.removeAllChildren (nullptr);
+
+    const auto envelope = model.mod_src_registry->get_info (ID::MAIN_ADSR_TYPE_ID.toString());
+    for (int i = 0; i < envelope.max_in_strip; ++i)
+        strip.appendChild (VTHelpers::assign_fresh_uuid_recursively (envelope.default_tree.createCopy()), nullptr);
+
+    const auto curve_source = model.mod_src_registry->get_info (ID::VORN_CURVE_TYPE_ID.toString());
+    for (int i = 0; i < curve_source.max_in_strip; ++i)
+    {
+        const auto& kind = VornCurve::kinds[(size_t) i % VornCurve::kinds.size()];
+        auto source = VTHelpers::assign_fresh_uuid_recursively (curve_source.default_tree.createCopy());
+        source.setProperty (ID::VORN_CURVE_TARGET_ID, kind.param_id, nullptr);
+        strip.appendChild (source, nullptr);
+
+        auto entry = VTHelpers::make_unique_value_tree (ID::MODULATION_TYPE_ID);
+        entry.setProperty (ID::MOD_SRC_OBJECT_ID, VTHelpers::get_object_id_as_string (source), nullptr);
+        entry.setProperty (ID::MOD_DEST_OBJECT_ID, kind.param_id, nullptr);
+        entry.setProperty (ID::PARAM_TYPE_ID, "mod_depth", nullptr);
+        entry.setProperty (ID::VALUE, 1.0, nullptr);
+        routes.appendChild (entry, nullptr);
+    }
+
+    for (const auto& kind : VornCurve::kinds)
+    {
+        auto curve = parts.getChildWithName (kind.type);
+        curve.removeAllChildren (nullptr);
+        for (int i = 0; i < VornCurve::max_elements; ++i)
+        {
+            auto point = VTHelpers::make_unique_value_tree (VornCurve::VORN_CURVE_POINT_ID);
+            point.setProperty (VornCurve::VORN_CURVE_TIME_ID, random.nextDouble() * 10.0, nullptr);
+            point.setProperty (VornCurve::VORN_CURVE_VALUE_ID, random.nextDouble() * 2.0 - 1.0, nullptr);
+            curve.appendChild (point, nullptr);
+        }
+    }
+
+    if (! longest_layers)
+        return state;
+
+    const auto length = (int) SampleDecoder::max_stored_samples (highest_rate);
+    std::vector<float> samples ((size_t) length);
+    for (size_t i = 0; i < samples.size(); ++i)
+        samples[i] = 0.99f * (float) std::sin (2.0 * juce::MathConstants<double>::pi * 55.0 * (double) i / highest_rate);
+    for (auto* type : WaveState::layer_types)
+    {
+        auto layer = parts.getChildWithName (type);
+        layer.removeAllChildren (nullptr);
+        auto source = VTHelpers::make_unique_value_tree (WaveState::SRC_ID);
+        source.setProperty (WaveState::FILE_PATH_ID, "/Library/Application Support/Quilmora/Kettrima/Samples/long.wav", nullptr);
+        source.setProperty (WaveState::WAVE_DATA_ID, WaveState::to_stored_data (samples.data(), length), nullptr);
+        source.setProperty (WaveState::SRC_SAMPLE_RATE, highest_rate, nullptr);
+        layer.appendChild (source, nullptr);
+    }
+    return state;
+}
+
+/** The start-up state with empty main envelopes added up to the element bound: all but
+    the bound's four are trimmed away by the load. */
+juce::ValueTree trimmed_state (VornModel& model, const juce::ValueTree& init)
+{
+    auto state = init.createCopy();
+    auto strip = state.getChildWithName (ID::PARTS).getChildWithName (ID::MOD_SRC_TREE);
+    for (int n = model.the_state->xml_bounds.max_elements - count_elements (state); --n >= 0;)
+        strip.appendChild (juce::ValueTree (ID::MAIN_ADSR_TYPE_ID), nullptr);
+    return state;
+}
+
+/** Median time of one load. */
+double median_load_seconds (VornModel& model, const juce::MemoryBlock& block)
+{
+    juce::SharedResourcePointer<ReleasePool> pool;
+    const bool huge = block.getSize() > 100 * 1000 * 1000;
+    std::vector<double> seconds;
+    for (int run = huge ? 1 : 0; run <= (huge ? runs_of_huge_states : runs); ++run)
+    {
+        const auto start = std::chrono::steady_clock::now();
+        model.the_state->set_plugin_state (block.getData(), (int) block.getSize(), true, {});
+        const auto end = std::chrono::steady_clock::now();
+        if (run > 0) // the first run warms up
+            seconds.push_back (std::chrono::duration<double> (end - start).count());
+        model.undo_manager->clearUndoHistory();
+        pool->sweep();
+    }
+    std::sort (seconds.begin(), seconds.end());
+    return seconds[seconds.size() / 2];
+}
+
+juce::String machine_load()
+{
+    juce::String line;
+    if (juce::File ("/proc/loadavg").existsAsFile())
+        line = juce::File ("/proc/loadavg").loadFileAsString().upToFirstOccurrenceOf (" ", false, false);
+    return "load average " + (line.isEmpty() ? juce::String ("unknown") : line) + " (1 min) on "
+           + juce::String ((int) std::thread::hardware_concurrency()) + " cores, shared with other work";
+}
+} // namespace
+
+int main()
+{
+    // The instrument's folders and log go to a scratch folder, not the user's.
+    const auto scratch = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("kettrima-bench-state", {});
+    scratch.createDirectory();
+    setenv ("XDG_DATA_HOME", scratch.getChildFile ("data").getFullPathName().toRawUTF8(), 1);
+    setenv ("XDG_STATE_HOME", scratch.getChildFile ("state").getFullPathName().toRawUTF8(), 1);
+    const auto data_folder = scratch.getChildFile ("data/Application Support/Quilmora/Kettrima");
+
+    int result = 0;
+    {
+        juce::ScopedJuceInitialiser_GUI juce_init;
+        const auto init = init_patch (data_folder);
+        std::unique_ptr<VornProcessor> processor (dynamic_cast<VornProcessor*> (createPluginFilter()));
+        if (init.isEmpty() || processor == nullptr)
+        {
+            std::fprintf (stderr, "could not make the factory content or the instrument\n");
+            result = 1;
+        }
+        else
+        {
+            auto& model = *processor->model;
+            juce::Random random (0x4b657474);
+            const auto init_tree = juce::ValueTree::fromXml (*juce::AudioProcessor::getXmlFromBinary (init.getData(), (int) init.getSize()));
+
+            auto bounds_hold = [] (bool longest_layers) {
+                return [longest_layers] (VornModel& m) -> juce::String {
+                    if (m.mod_strip_state->get_value_tree().getNumChildren() != 28 || m.modulation_registry->get_value_tree().getNumChildren() != 24)
+                        return "the strip or the routing was trimmed";
+                    for (const auto& kind : VornCurve::kinds)
+                        if (m.curves_by_param_id[kind.param_id]->get_num_points() != VornCurve::max_elements)
+                            return "a curve was refused";
+                    if (longest_layers)
+                        for (auto& layer : m.wave_states)
+                            if (layer->playback.get_next()->length != (int) SampleDecoder::max_stored_samples (highest_rate))
+                                return "a layer was refused";
+                    return {};
+                };
+            };
+
+            std::vector<Case> cases;
+            cases.push_back ({ "INIT, the product's start-up patch", init, {} });
+            cases.push_back ({ "every part at its bound, INIT's layers", TheState::encode_state (state_at_bounds (model, random, false), true),
+                               bounds_hold (false) });
+            cases.push_back ({ "element bound filled with sources the load trims", TheState::encode_state (trimmed_state (model, init_tree), true),
+                               [] (VornModel& m) -> juce::String {
+                                   return m.mod_strip_state->get_value_tree().getNumChildren() == 4 + 6 ? juce::String() : "not trimmed to its bound";
+                               } });
+            cases.push_back ({ "largest accepted: the above, longest layers at 192 kHz", TheState::encode_state (state_at_bounds (model, random, true), true),
+                               bounds_hold (true) });
+
+            std::printf ("Loading a host state on the message thread (decoding, checking, applying),\n"
+                         "median of %d loads after a warm-up load (%d loads, no warm-up, above 100 MB);\n"
+                         "peak MB: the process's peak resident memory during the loads, the block included;\n%s\n\n",
+                         runs, runs_of_huge_states, machine_load().toRawUTF8());
+            std::printf ("%-56s %9s %9s %10s %14s\n", "state", "MB", "elements", "ms", "peak MB");
+            for (const auto& c : cases)
+            {
+                const auto xml = juce::AudioProcessor::getXmlFromBinary (c.block.getData(), (int) c.block.getSize());
+                const auto elements = xml != nullptr ? count_elements (juce::ValueTree::fromXml (*xml)) : 0;
+                reset_peak_memory();
+                const auto seconds = median_load_seconds (model, c.block);
+                const auto problem = c.check ? c.check (model) : juce::String();
+                std::printf ("%-56s %9.2f %9d %10.1f %14.0f%s\n", c.name.toRawUTF8(), (double) c.block.getSize() / 1.0e6, elements,
+                             seconds * 1.0e3, peak_memory_mb(), problem.isEmpty() ? "" : (" (" + problem + ")").toRawUTF8());
+                std::fflush (stdout);
+                if (problem.isNotEmpty())
+                    result = 1;
+            }
+        }
+        processor.reset();
+        juce::DeletedAtShutdown::deleteAll();
+    }
+
+    scratch.deleteRecursively();
+    return result;
+}
