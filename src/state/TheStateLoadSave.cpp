@@ -158,7 +158,7 @@ juce::ValueTree TheState::_decode_loadable (const void* data, int size, bool use
     {
         log_error ("can't load plugin state as " + reason);
         user_messages->set_error_msg ("Can't load - invalid format!");
-        return false;
+        return {};
     }
     new_parts.setProperty (ID::PATCH_FILENAME, juce::String(), nullptr);
     return state;

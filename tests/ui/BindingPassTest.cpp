@@ -98,8 +98,11 @@ TEST (BindingPass, IdsNameRegistryKeysOrTheStatesDynamicParameters)
 {
     TestParams test_params ({ "m_3_x" });
     auto state = state_with_index (3);
+    // The registered tree itself moves into the state: a copy of it would not answer for
+    // the registered parameter, which belongs to the original.
     auto own = test_params.add ("some-object-id", "m_03_x");
-    state.appendChild (own.createCopy(), nullptr);
+    test_params.holder.removeChild (own, nullptr);
+    state.appendChild (own, nullptr);
     UiKit kit ("k");
     RecordingSyncable widget ("m_$_x");
     kit.add_initial_component ("w", &widget, false);
