@@ -36,7 +36,7 @@ constexpr double highest_rate = 192000.0;
 struct Case
 {
     juce::String name;
-    juce::MemoryBlock block;
+    std::function<juce::MemoryBlock()> make; // made right before its loads, freed after them
     std::function<juce::String (VornModel&)> check; // empty when the load gave what was meant
 };
 
@@ -226,15 +226,16 @@ int main()
             };
 
             std::vector<Case> cases;
-            cases.push_back ({ "INIT, the product's start-up patch", init, {} });
-            cases.push_back ({ "every part at its bound, INIT's layers", TheState::encode_state (state_at_bounds (model, random, false), true),
-                               bounds_hold (false) });
-            cases.push_back ({ "element bound filled with sources the load trims", TheState::encode_state (trimmed_state (model, init_tree), true),
+            cases.push_back ({ "INIT, the product's start-up patch", [&] { return init; }, {} });
+            cases.push_back ({ "every part at its bound, INIT's layers",
+                               [&] { return TheState::encode_state (state_at_bounds (model, random, false), true); }, bounds_hold (false) });
+            cases.push_back ({ "element bound filled with sources the load trims",
+                               [&] { return TheState::encode_state (trimmed_state (model, init_tree), true); },
                                [] (VornModel& m) -> juce::String {
                                    return m.mod_strip_state->get_value_tree().getNumChildren() == 4 + 6 ? juce::String() : "not trimmed to its bound";
                                } });
-            cases.push_back ({ "largest accepted: the above, longest layers at 192 kHz", TheState::encode_state (state_at_bounds (model, random, true), true),
-                               bounds_hold (true) });
+            cases.push_back ({ "largest accepted: the above, longest layers at 192 kHz",
+                               [&] { return TheState::encode_state (state_at_bounds (model, random, true), true); }, bounds_hold (true) });
 
             std::printf ("Loading a host state on the message thread (decoding, checking, applying),\n"
                          "median of %d loads after a warm-up load (%d loads, no warm-up, above 100 MB);\n"
@@ -243,12 +244,15 @@ int main()
             std::printf ("%-56s %9s %9s %10s %14s\n", "state", "MB", "elements", "ms", "peak MB");
             for (const auto& c : cases)
             {
-                const auto xml = juce::AudioProcessor::getXmlFromBinary (c.block.getData(), (int) c.block.getSize());
-                const auto elements = xml != nullptr ? count_elements (juce::ValueTree::fromXml (*xml)) : 0;
+                const auto block = c.make();
+                const auto elements = [&block] {
+                    const auto xml = juce::AudioProcessor::getXmlFromBinary (block.getData(), (int) block.getSize());
+                    return xml != nullptr ? count_elements (juce::ValueTree::fromXml (*xml)) : 0;
+                }();
                 reset_peak_memory();
-                const auto seconds = median_load_seconds (model, c.block);
+                const auto seconds = median_load_seconds (model, block);
                 const auto problem = c.check ? c.check (model) : juce::String();
-                std::printf ("%-56s %9.2f %9d %10.1f %14.0f%s\n", c.name.toRawUTF8(), (double) c.block.getSize() / 1.0e6, elements,
+                std::printf ("%-56s %9.2f %9d %10.1f %14.0f%s\n", c.name.toRawUTF8(), (double) block.getSize() / 1.0e6, elements,
                              seconds * 1.0e3, peak_memory_mb(), problem.isEmpty() ? "" : (" (" + problem + ")").toRawUTF8());
                 std::fflush (stdout);
                 if (problem.isNotEmpty())
