@@ -28,35 +28,42 @@ function(kettrima_patch_vst3_client)
     set(original "${module_dir}/VST3/juce_VST3_Wrapper.cpp")
     set(patch_file "${CMAKE_SOURCE_DIR}/cmake/framework/juce_VST3_Wrapper.patch")
     set(out_dir "${CMAKE_BINARY_DIR}/framework_patched")
-    set(unpatched "${out_dir}/juce_VST3_Wrapper.orig.cpp")
+    set(work_dir "${out_dir}/work")
+    set(unpatched "${work_dir}/juce_VST3_Wrapper.orig.cpp")
+    set(patched_work "${work_dir}/juce_VST3_Wrapper.cpp")
+    set(client_work "${work_dir}/juce_audio_plugin_client_VST3.cpp")
     set(patched "${out_dir}/juce_VST3_Wrapper.cpp")
     set(client "${out_dir}/juce_audio_plugin_client_VST3.cpp")
 
     find_program(KETTRIMA_PATCH_TOOL patch REQUIRED)
-    file(MAKE_DIRECTORY "${out_dir}")
+    file(MAKE_DIRECTORY "${work_dir}")
 
     # The package ships the file with Windows line ends; the patch is written with plain ones.
     file(READ "${original}" text)
     string(REPLACE "\r\n" "\n" text "${text}")
     file(WRITE "${unpatched}" "${text}")
-    file(REMOVE "${patched}")
+    file(REMOVE "${patched_work}")
 
     execute_process(
         COMMAND "${KETTRIMA_PATCH_TOOL}" --batch --forward --fuzz=0
-                --reject-file=- -o "${patched}" "${unpatched}" "${patch_file}"
+                --reject-file=- -o "${patched_work}" "${unpatched}" "${patch_file}"
         RESULT_VARIABLE result
         OUTPUT_VARIABLE output
         ERROR_VARIABLE output)
-    if(NOT result EQUAL 0 OR NOT EXISTS "${patched}")
+    if(NOT result EQUAL 0 OR NOT EXISTS "${patched_work}")
         message(FATAL_ERROR
             "The framework's VST3 wrapper no longer matches the patch that bounds its state reading.\n"
             "  source: ${original}\n  patch:  ${patch_file}\n${output}\n"
             "Port the patch to this framework version before building.")
     endif()
 
-    file(WRITE "${client}"
+    file(WRITE "${client_work}"
         "// The framework's VST3 client with the patched wrapper (see cmake/FrameworkPatches.cmake).\n"
         "#include \"juce_VST3_Wrapper.cpp\"\n")
+
+    # Unchanged outputs keep their time stamps, so a new configure compiles nothing again.
+    file(COPY_FILE "${patched_work}" "${patched}" ONLY_IF_DIFFERENT)
+    file(COPY_FILE "${client_work}" "${client}" ONLY_IF_DIFFERENT)
 
     list(TRANSFORM client_sources REPLACE ".*/juce_audio_plugin_client_VST3\\.cpp$" "${client}")
     set_property(TARGET ${client_target} PROPERTY INTERFACE_SOURCES "${client_sources}")
