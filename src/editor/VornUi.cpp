@@ -154,11 +154,6 @@ void VornUi::on_timer_callback()
         tooltips_on->setToggleState (_vorn_processor.plugin_settings.getBoolValue (ID::SHOW_TOOLTIPS, true), juce::dontSendNotification);
 }
 
-void VornUi::add_wave_select_component (juce::String id, std::shared_ptr<WaveState> wave_state)
-{
-    juce::ignoreUnused (wave_state);
-    _uikit.add_initial_component (id, new FileDropLayout<V_Layout> (this), true);
-}
 
 void VornUi::uix_undo_init()
 {
@@ -174,6 +169,12 @@ void VornUi::uix_main_init()
 {
     if (auto* version = _uikit.get_as<TextLabel> ("version"))
         version->set_text (version_text);
+
+    _bind_layer_controls();
+    _bind_tempo_and_zoom();
+    _bind_mute_and_solo();
+    _bind_layer_copies();
+    _bind_wave_display_drop();
 
     if (auto* messages = _uikit.get_as<UserMessageWidget> ("user_message"))
         messages->listen_to (_vorn_processor.user_messages);

@@ -1,7 +1,9 @@
 #pragma once
 
+#include "ui/ChooserDialogs.h"
 #include "ui/PluginUi.h"
 
+#include <array>
 #include <memory>
 
 namespace ormo
@@ -44,6 +46,43 @@ public:
     /** A selected curve slider puts its curve into the wave display. */
     void uix_mod_init();
 
+    // The sample layers: sections, file names, menus, stepping, copies and drops.
+
+    /** Shows the layer's file name now and after every change of its sample. */
+    void connect_wave_select_component (int layer_index, juce::String label_id, std::shared_ptr<WaveState> wave_state);
+
+    /** The file-name label's text and colour, and the layer's folder in the history. */
+    void update_wave_component (int layer_index, juce::String label_id, std::shared_ptr<WaveState> wave_state);
+
+    /** Shows the layer menu at the menu button. */
+    void on_wave_burger_clicked (juce::String burger_id, std::shared_ptr<WaveState> wave_state);
+
+    /** The layer menu: open a file, reset the layer, the folder history, the factory
+        sample folders and the packs, each item with its own action. */
+    juce::PopupMenu make_wave_burger_menu (const juce::String& burger_id, std::shared_ptr<WaveState> wave_state);
+
+    /** The folder's first audio file becomes the layer's sample. */
+    void choose_dir_for_wave_component (juce::File folder, std::shared_ptr<WaveState> wave_state);
+
+    /** Shows the menu of the audio files beside the layer's sample at the label. */
+    void on_wave_label_clicked (std::shared_ptr<WaveState> wave_state, juce::Component* label);
+
+    /** That menu: item i + 1 picks the folder's i-th audio file. Empty when the
+        sample has no folder with audio files. */
+    juce::PopupMenu make_wave_label_menu (std::shared_ptr<WaveState> wave_state);
+
+    void on_next_wave_clicked (std::shared_ptr<WaveState> wave_state);
+    void on_prev_wave_clicked (std::shared_ptr<WaveState> wave_state);
+
+    /** Greys the sections of the layers that cannot be heard, colours the others. */
+    void on_mute_or_solo_changed_sync();
+
+    /** Fits the wave display's time window to the audible part of the kick. */
+    void on_auto_zoom_clicked();
+
+    /** The file choosers; tests put a recording double here. */
+    std::unique_ptr<ChooserDialogs> choosers = std::make_unique<FrameworkChooserDialogs>();
+
     VornProcessor& _vorn_processor;
     VornModel* _model;
     /** The tempo when the tempo label was pressed; -1 outside a tempo drag. */
@@ -52,6 +91,25 @@ public:
     static constexpr const char* version_text = "1.3";
 
 private:
+    void _bind_layer_controls();
+    void _bind_layer_copies();
+    void _bind_wave_display_drop();
+    void _bind_mute_and_solo();
+    void _bind_tempo_and_zoom();
+    void _open_audio_file (std::shared_ptr<WaveState> wave_state);
+    void _init_layer (int layer_index);
+    void _step_wave (const std::shared_ptr<WaveState>& wave_state, bool forwards);
+    void _exclusive_solo_pressed (int layer_index);
+    void _reset_other_solos (int layer_index);
+    void _tempo_pressed();
+    void _tempo_dragged (const juce::MouseEvent& e);
+    int _layer_index_of (const std::shared_ptr<WaveState>& wave_state) const;
+    void _add_to_folder_history (const juce::File& folder);
+
+    /** The layer whose solo was pressed without a modifier, until its click opens
+        the transaction the resets join; -1 otherwise. */
+    int _exclusive_solo_layer = -1;
+
     void _undo();
     void _redo();
     void _update_undo_buttons();
