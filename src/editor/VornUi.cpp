@@ -154,7 +154,6 @@ void VornUi::on_timer_callback()
         tooltips_on->setToggleState (_vorn_processor.plugin_settings.getBoolValue (ID::SHOW_TOOLTIPS, true), juce::dontSendNotification);
 }
 
-
 void VornUi::uix_undo_init()
 {
     if (auto* undo = _uikit.get_as<Layoutable> ("undo"))

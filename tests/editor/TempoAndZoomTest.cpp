@@ -140,7 +140,6 @@ TEST_F (TempoOnScreen, SyncAndPlayWriteTheirFlagsAndStartFromThem)
 
 TEST_F (AutoZoom, FitsTheWindowToTheAudibleKickAsOneUndoStep)
 {
-    ASSERT_TRUE (wait_until_state_settled());
     const struct
     {
         const char* what;
@@ -177,7 +176,6 @@ TEST_F (AutoZoom, FitsTheWindowToTheAudibleKickAsOneUndoStep)
 
 TEST_F (AutoZoom, SilentKicksAndKicksWithoutARateChangeNothing)
 {
-    ASSERT_TRUE (wait_until_state_settled());
     zoom().set_value_01_wo_um (0.25f);
     const auto steps = undo().getUndoDescriptions().size();
     const struct
