@@ -5,6 +5,9 @@
 
 #include "kick/VornModel.h"
 #include "kick/VornProcessor.h"
+#include "kick/VornSynth.h"
+#include "kick/VornVoice.h"
+#include "state/ParamRegistry.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -21,8 +24,8 @@ using namespace ormo;
 
 constexpr double rate = 48000.0;
 constexpr int block_size = 256;
-constexpr int blocks_per_run = 3750; // 20 s of audio
-constexpr int runs = 7;
+int blocks_per_run = 3750; // 20 s of audio
+int runs = 7;
 
 bool write_wav (const juce::File& file, const juce::AudioBuffer<float>& samples)
 {
@@ -61,40 +64,111 @@ std::unique_ptr<VornProcessor> make_instrument (const juce::File& folder)
     return processor;
 }
 
-/** Median time of one run of blocks; `notes_per_block` notes start in every block, one
-    key at a time (on and off at one position), before the automatic trigger's. */
-double median_run_seconds (VornProcessor& processor, int notes_per_block)
+/** One run of blocks; `notes_per_block` notes start in every block, one key at a time
+    (on and off at one position), before the automatic trigger's. Only the process calls
+    are timed: the host's MIDI buffers are filled beforehand. */
+double run_seconds (VornProcessor& processor, int notes_per_block)
 {
     juce::AudioBuffer<float> buffer (2, block_size);
-    juce::MidiBuffer midi;
-    midi.ensureSize (2048);
+    std::vector<juce::MidiBuffer> midi ((size_t) blocks_per_run);
 
-    std::vector<double> seconds;
-    for (int run = 0; run <= runs; ++run)
+    for (auto& block : midi)
     {
+        block.ensureSize (2048);
+        for (int n = 0; n < notes_per_block; ++n)
+        {
+            block.addEvent (juce::MidiMessage::noteOn (1, 40 + n, (juce::uint8) 100), n);
+            block.addEvent (juce::MidiMessage::noteOff (1, 40 + n), n);
+        }
+    }
+
+    const auto start = std::chrono::steady_clock::now();
+    for (auto& block : midi)
+        processor.processBlock (buffer, block);
+    return std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count();
+}
+
+/** The floor of a case: as many copies of the rendered kick as it has voices, each from
+    its own position with its own gain ramp, mixed into both channels of a cleared block,
+    with no synthesiser around them: what the voices' sound itself costs. */
+class Floor
+{
+public:
+    Floor (std::shared_ptr<const RenderedKick> kick_, int copies) : kick (std::move (kick_)), buffer (2, block_size)
+    {
+        const auto size = juce::jmax (1, kick->samples.size());
+        for (int c = 0; c < copies; ++c)
+        {
+            Copy copy;
+            copy.gain.steps_per_ramp = VornVoice::gain_ramp_steps_for (rate);
+            copy.gain.current = copy.gain.target = 1.0f;
+            copy.position = c * 997 % size;
+            voices.push_back (copy);
+        }
+    }
+
+    double run_seconds()
+    {
+        const auto* samples = kick->samples.begin();
+        const auto size = kick->samples.size();
+
         const auto start = std::chrono::steady_clock::now();
         for (int b = 0; b < blocks_per_run; ++b)
         {
-            midi.clear();
-            for (int n = 0; n < notes_per_block; ++n)
+            buffer.clear();
+            auto* left = buffer.getWritePointer (0);
+            auto* right = buffer.getWritePointer (1);
+
+            for (auto& voice : voices)
             {
-                midi.addEvent (juce::MidiMessage::noteOn (1, 40 + n, (juce::uint8) 100), n);
-                midi.addEvent (juce::MidiMessage::noteOff (1, 40 + n), n);
+                for (int i = 0; i < block_size; ++i)
+                {
+                    const auto y = voice.gain.next() * samples[voice.position];
+                    if (++voice.position >= size)
+                        voice.position = 0;
+                    left[i] += y;
+                    right[i] += y;
+                }
             }
-            processor.processBlock (buffer, midi);
         }
-        const auto end = std::chrono::steady_clock::now();
-        if (run > 0) // the first run warms up
-            seconds.push_back (std::chrono::duration<double> (end - start).count());
+        return std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count();
     }
 
-    std::sort (seconds.begin(), seconds.end());
-    return seconds[seconds.size() / 2];
+private:
+    struct Copy
+    {
+        LinearRamp gain;
+        int position = 0;
+    };
+
+    std::shared_ptr<const RenderedKick> kick;
+    juce::AudioBuffer<float> buffer;
+    std::vector<Copy> voices;
+};
+
+double median (std::vector<double> values)
+{
+    std::sort (values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+juce::String load_average()
+{
+    const juce::File file ("/proc/loadavg");
+    const auto text = file.existsAsFile() ? file.loadFileAsString() : juce::String();
+    const auto fields = juce::StringArray::fromTokens (text, " ", "");
+    return fields.size() >= 2 ? fields[0] + " " + fields[1] : juce::String ("unknown");
 }
 } // namespace
 
-int main()
+int main (int argc, char** argv)
 {
+    // Optional, for profiling: the number of runs and the seconds of audio in each.
+    if (argc > 1)
+        runs = juce::jmax (1, juce::String (argv[1]).getIntValue());
+    if (argc > 2)
+        blocks_per_run = juce::jmax (1, (int) (juce::String (argv[2]).getDoubleValue() * rate / block_size));
+
     // The instrument's folders and log go to a scratch folder, not the user's.
     const auto scratch = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("kettrima-bench", {});
     scratch.createDirectory();
@@ -112,30 +186,62 @@ int main()
         }
         else
         {
-            std::printf ("Process call, %d-sample blocks at %.0f Hz, automatic trigger on at 120 bpm,\n"
-                         "median of %d runs of %.0f s of audio each (after a warm-up run)\n\n",
-                         block_size, rate, runs, blocks_per_run * block_size / rate);
-            std::printf ("%-52s %12s %14s\n", "case", "ns/sample", "% real time");
+            std::printf ("Process call, %d-sample blocks at %.0f Hz, automatic trigger on at 120 bpm; median of\n"
+                         "%d runs of %.0f s of audio each, in turns with its floor (after a warm-up run of both).\n"
+                         "floor = as many gain-ramped copies of the kick as the case has voices, mixed into the\n"
+                         "output without a synthesiser; ratio = case / floor. Load average (1, 5 min) at start: %s\n",
+                         block_size, rate, runs, blocks_per_run * block_size / rate, load_average().toRawUTF8());
 
             struct Case
             {
                 const char* name;
                 int notes_per_block;
+                int voices;
             };
             const Case cases[] = {
-                { "1 voice (the trigger's kick)", 0 },
-                { "15 voices (15 notes start in every block)", 15 },
+                { "1 voice (the trigger's kick)", 0, 1 },
+                { "15 voices (15 notes start in every block)", 15, 15 },
             };
 
-            const double audio_seconds = blocks_per_run * block_size / rate;
+            int modulated = 0, registered = 0;
+            for (const auto& entry : *processor->model->param_registry->get_params())
+            {
+                ++registered;
+                if (entry.second->modulated_value.offset_computer.get_next()->get_num_pairs() > 0)
+                    ++modulated;
+            }
+            std::printf ("(%d registered parameters, %d of them modulated)\n\n", registered, modulated);
+            std::printf ("%-44s %10s %12s %16s %7s\n", "case", "ns/sample", "% real time", "floor ns/sample", "ratio");
+
+            const double samples_per_run = blocks_per_run * block_size;
+            const double audio_seconds = samples_per_run / rate;
+            const auto kick = processor->model->synth->get_newest_kick();
+
             for (const auto& c : cases)
             {
-                const auto seconds = median_run_seconds (*processor, c.notes_per_block);
-                std::printf ("%-52s %12.1f %14.3f\n", c.name, seconds * 1.0e9 / (blocks_per_run * block_size),
-                             100.0 * seconds / audio_seconds);
+                Floor floor (kick, c.voices);
+                std::vector<double> case_seconds, floor_seconds;
+
+                for (int run = 0; run <= runs; ++run)
+                {
+                    const auto s_case = run_seconds (*processor, c.notes_per_block);
+                    const auto s_floor = floor.run_seconds();
+                    if (run > 0) // the first run of each warms up
+                    {
+                        case_seconds.push_back (s_case);
+                        floor_seconds.push_back (s_floor);
+                    }
+                }
+
+                const auto t_case = median (case_seconds);
+                const auto t_floor = median (floor_seconds);
+                std::printf ("%-44s %10.1f %12.3f %16.1f %7.2f\n", c.name, t_case * 1.0e9 / samples_per_run,
+                             100.0 * t_case / audio_seconds, t_floor * 1.0e9 / samples_per_run, t_case / t_floor);
             }
             std::printf ("\nEach new note fades every other sounding voice out within 50 samples, so\n"
-                         "fifteen voices sound together only for the first samples of each block.\n");
+                         "fifteen voices sound together only for the first samples of each block.\n"
+                         "Load average (1, 5 min) at the end: %s\n",
+                         load_average().toRawUTF8());
         }
         processor.reset();
         juce::DeletedAtShutdown::deleteAll();

@@ -43,6 +43,9 @@ public:
     virtual void on_note_keystate_change (Voice*) noexcept {}
     virtual void on_render_subblock_start (Voice*, int /*num_samples*/) noexcept {}
     virtual void on_render_subblock_end (Voice*, int /*num_samples*/) noexcept {}
+    /** False for a source whose two hooks above do nothing: the provider, which calls
+        them for every voice in every sub-block, then leaves it out. Any thread. */
+    virtual bool has_voice_subblock_hooks() const noexcept { return true; }
     virtual void on_synth_render_subblock_start (int /*num_samples*/) noexcept {}
     virtual void on_synth_render_subblock_end (int /*num_samples*/) noexcept {}
     virtual void set_sample_rate (double) noexcept {}

@@ -57,15 +57,73 @@ IModSrc* ModSrcMainADSR::factory (juce::ValueTree tree, juce::String uuid, const
     if (source->param_amt != nullptr)
         source->param_amt->description.host_name = "MAIN ADSR AMT";
     source->values.insertMultiple (0, Atom<float> (0.0f), juce::jmax (0, synth.num_voices));
+    source->_stamps.resize ((size_t) juce::jmax (0, synth.num_voices));
     return source;
 }
 
-float ModSrcMainADSR::_value_for (const std::shared_ptr<PluginParam>& param, const ParamDescription& row, int voice_id) noexcept
+const std::shared_ptr<PluginParam>& ModSrcMainADSR::_param (ParamIndex index) const noexcept
 {
-    if (param == nullptr || param->float_value == nullptr)
-        return row.get_default_value();
-    const auto& value = *param->float_value;
-    return value.convert_from_01 (value.get_value_01() + param->modulated_value.get_voice_offset (voice_id));
+    const std::shared_ptr<PluginParam>* params[] = { &param_a, &param_d, &param_s, &param_r, &param_ratio_a, &param_ratio_dr, &param_amt };
+    return *params[index];
+}
+
+void ModSrcMainADSR::on_synth_render_subblock_start (int) noexcept
+{
+    bool changed = false;
+    _any_modulated = false;
+
+    for (int i = 0; i < num_params; ++i)
+    {
+        const auto& param = _param ((ParamIndex) i);
+        const bool present = param != nullptr && param->float_value != nullptr;
+        const auto position = present ? param->float_value->get_value_01() : 0.0f;
+        const bool modulated = present && param->modulated_value.offset_computer.was_published();
+
+        changed = changed || present != _block_present[i] || position != _block_positions[i] || modulated != _block_modulated[i];
+        _block_present[i] = present;
+        _block_positions[i] = position;
+        _block_modulated[i] = modulated;
+        _any_modulated = _any_modulated || modulated;
+    }
+
+    if (changed && ++_generation == 0)
+        _generation = 1;
+
+    _in_block = true;
+}
+
+void ModSrcMainADSR::on_synth_render_subblock_end (int) noexcept
+{
+    _in_block = false;
+}
+
+float ModSrcMainADSR::_value_for (ParamIndex index, const ParamDescription& row, int voice_id) noexcept
+{
+    float position;
+
+    if (_in_block)
+    {
+        if (! _block_present[index])
+            return row.get_default_value();
+        position = _block_positions[index];
+        if (_block_modulated[index])
+            position += _param (index)->modulated_value.get_voice_offset (voice_id);
+    }
+    else
+    {
+        const auto& param = _param (index);
+        if (param == nullptr || param->float_value == nullptr)
+            return row.get_default_value();
+        position = param->float_value->get_value_01() + param->modulated_value.get_voice_offset (voice_id);
+    }
+
+    auto& conversion = _conversions[index];
+    if (position != conversion.position)
+    {
+        conversion.position = position;
+        conversion.value = _param (index)->float_value->convert_from_01 (position);
+    }
+    return conversion.value;
 }
 
 float ModSrcMainADSR::_entry (int index) const noexcept
@@ -98,13 +156,28 @@ void ModSrcMainADSR::on_note_cleared (Voice* v) noexcept
 void ModSrcMainADSR::on_render_subblock_start (Voice* v, int) noexcept
 {
     const int id = v->voice_id;
-    const float a = _value_for (param_a, main_adsr_a_row, id);
-    const float d = _value_for (param_d, main_adsr_d_row, id);
-    const float s = _value_for (param_s, main_adsr_s_row, id);
-    const float r = _value_for (param_r, main_adsr_r_row, id);
-    const float ratio_a = _value_for (param_ratio_a, main_adsr_ratio_a_row, id);
-    const float ratio_dr = _value_for (param_ratio_dr, main_adsr_ratio_dr_row, id);
-    const float amount = _value_for (param_amt, main_adsr_amt_row, id);
+    const bool has_stamp = juce::isPositiveAndBelow (id, (int) _stamps.size());
+    const Stamp stamp { _in_block && ! _any_modulated ? _generation : 0u, v->retriggered, v->fast_release, v->sample_rate };
+
+    // The same positions and settings as last time: the envelope holds them already.
+    if (stamp.generation != 0 && has_stamp && _stamps[(size_t) id] == stamp)
+    {
+        const float amount = _value_for (amt_index, main_adsr_amt_row, id);
+        if (juce::isPositiveAndBelow (id, values.size()))
+            values.getReference (id).set ((float) v->envelope.level * amount);
+        return;
+    }
+
+    if (has_stamp)
+        _stamps[(size_t) id] = stamp;
+
+    const float a = _value_for (a_index, main_adsr_a_row, id);
+    const float d = _value_for (d_index, main_adsr_d_row, id);
+    const float s = _value_for (s_index, main_adsr_s_row, id);
+    const float r = _value_for (r_index, main_adsr_r_row, id);
+    const float ratio_a = _value_for (ratio_a_index, main_adsr_ratio_a_row, id);
+    const float ratio_dr = _value_for (ratio_dr_index, main_adsr_ratio_dr_row, id);
+    const float amount = _value_for (amt_index, main_adsr_amt_row, id);
 
     auto& env = v->envelope;
     const double rate = v->sample_rate;
@@ -165,7 +238,7 @@ void ModSrcMainADSR::on_render_subblock_start (Voice* v, int) noexcept
 void ModSrcMainADSR::on_render_subblock_end (Voice* v, int) noexcept
 {
     const int id = v->voice_id;
-    const float amount = _value_for (param_amt, main_adsr_amt_row, id);
+    const float amount = _value_for (amt_index, main_adsr_amt_row, id);
     if (juce::isPositiveAndBelow (id, values.size()))
         values.getReference (id).set ((float) v->envelope.level * amount);
 }

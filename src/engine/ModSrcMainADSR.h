@@ -6,7 +6,9 @@
 
 #include <juce_data_structures/juce_data_structures.h>
 
+#include <limits>
 #include <memory>
+#include <vector>
 
 namespace ormo
 {
@@ -38,6 +40,8 @@ public:
     void on_note_cleared (Voice* voice) noexcept override;
     void on_render_subblock_start (Voice* voice, int num_samples) noexcept override;
     void on_render_subblock_end (Voice* voice, int num_samples) noexcept override;
+    void on_synth_render_subblock_start (int num_samples) noexcept override;
+    void on_synth_render_subblock_end (int num_samples) noexcept override;
     float get_value (Voice* voice) noexcept override;
     float get_agg_value() noexcept override;
     bool is_bipolar() noexcept override { return false; }
@@ -57,10 +61,62 @@ public:
     std::shared_ptr<PluginParam> param_amt;
 
 private:
+    /** The last position of a parameter and its value: a position that repeats, as it
+        does for every voice without an offset of its own, is not converted again. */
+    struct Conversion
+    {
+        float position = std::numeric_limits<float>::quiet_NaN();
+        float value = 0.0f;
+    };
+
+    enum ParamIndex
+    {
+        a_index = 0,
+        d_index,
+        s_index,
+        r_index,
+        ratio_a_index,
+        ratio_dr_index,
+        amt_index,
+        num_params
+    };
+
+    const std::shared_ptr<PluginParam>& _param (ParamIndex index) const noexcept;
+
     /** The parameter's value for the voice, its per-voice offset added to its position;
         the row's default when the parameter is missing. */
-    static float _value_for (const std::shared_ptr<PluginParam>& param, const ParamDescription& row, int voice_id) noexcept;
+    float _value_for (ParamIndex index, const ParamDescription& row, int voice_id) noexcept;
     float _entry (int index) const noexcept;
+
+    // Audio thread only, like the hooks that use them. While the synthesiser renders a
+    // sub-block, the parameters' positions are read once, at its start, for all voices;
+    // an offset is read only for a parameter that ever had a modulation.
+    Conversion _conversions[num_params];
+    float _block_positions[num_params] = {};
+    bool _block_modulated[num_params] = {};
+    bool _block_present[num_params] = {};
+    bool _any_modulated = false;
+    bool _in_block = false;
+
+    /** What a voice's envelope was last set from inside a sub-block: while the positions
+        (counted by `_generation`) and the voice's own settings stay the same, setting it
+        again would change nothing, and only its value is published. */
+    struct Stamp
+    {
+        unsigned generation = 0; // 0: none
+        bool retriggered = false;
+        bool fast_release = false;
+        double rate = 0.0;
+
+        bool operator== (const Stamp& other) const noexcept
+        {
+            return generation == other.generation && retriggered == other.retriggered
+                   && fast_release == other.fast_release && rate == other.rate;
+        }
+    };
+
+    unsigned _generation = 1;
+    std::vector<Stamp> _stamps;
 };
 
 /** The seven rows of the main envelope's parameters. */

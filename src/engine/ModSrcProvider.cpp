@@ -5,6 +5,18 @@ namespace ormo
 ModSrcProvider::ModSrcProvider (int instance) : Logging (instance)
 {
     mod_srcs.set_current_and_next (std::make_shared<SourceList>());
+    voice_subblock_srcs.set_current_and_next (std::make_shared<SourceList>());
+}
+
+void ModSrcProvider::_publish (std::shared_ptr<SourceList> list)
+{
+    auto with_hooks = std::make_shared<SourceList>();
+    for (const auto& source : *list)
+        if (source->has_voice_subblock_hooks())
+            with_hooks->add (source);
+
+    mod_srcs.set_next (list);
+    voice_subblock_srcs.set_next (with_hooks);
 }
 
 ModSrcProvider::~ModSrcProvider()
@@ -26,7 +38,7 @@ std::shared_ptr<ModSrcProvider::SourceList> ModSrcProvider::_list_to_change()
 void ModSrcProvider::_changed (const std::shared_ptr<SourceList>& list)
 {
     if (list != _batch_list)
-        mod_srcs.set_next (list);
+        _publish (list);
 }
 
 void ModSrcProvider::begin_batch()
@@ -39,7 +51,7 @@ void ModSrcProvider::end_batch()
     if (_batch_depth == 0 || --_batch_depth > 0)
         return;
     if (_batch_list != nullptr)
-        mod_srcs.set_next (_batch_list);
+        _publish (_batch_list);
     _batch_list = nullptr;
 }
 
@@ -86,17 +98,17 @@ void ModSrcProvider::on_note_stopped (Voice* voice) noexcept
         source->on_note_stopped (voice);
 }
 
+// Called for every voice in every sub-block: only the sources with such hooks, and the
+// list taken without a shared copy (no source hook takes the list again while it is walked).
 void ModSrcProvider::on_render_subblock_start (Voice* voice, int num_samples) noexcept
 {
-    const auto list = mod_srcs.get_current();
-    for (const auto& source : *list)
+    for (const auto& source : *voice_subblock_srcs.get_current_raw())
         source->on_render_subblock_start (voice, num_samples);
 }
 
 void ModSrcProvider::on_render_subblock_end (Voice* voice, int num_samples) noexcept
 {
-    const auto list = mod_srcs.get_current();
-    for (const auto& source : *list)
+    for (const auto& source : *voice_subblock_srcs.get_current_raw())
         source->on_render_subblock_end (voice, num_samples);
 }
 } // namespace ormo

@@ -47,9 +47,13 @@ public:
     void on_render_subblock_end (Voice* voice, int num_samples) noexcept;
 
     RealTimePtr<SourceList> mod_srcs;
+    /** Published with every list, after it: its sources that have per-voice sub-block
+        hooks, which the audio thread calls for every voice in every sub-block. */
+    RealTimePtr<SourceList> voice_subblock_srcs;
     Atom<long long> sample_counter { 0 };
 
 private:
+    void _publish (std::shared_ptr<SourceList> list);
     /** The list to change: the batch's copy, or a new copy that the caller publishes. */
     std::shared_ptr<SourceList> _list_to_change();
     void _changed (const std::shared_ptr<SourceList>& list);

@@ -51,6 +51,15 @@ public:
     {
     }
 
+    /** Back to the start, as newly built from the same points: the next time asked may be
+        any. Allocates nothing. */
+    void rewind() noexcept
+    {
+        _index = 0;
+        _start = _entries[0];
+        _end = _entries[1];
+    }
+
     /** The value at a time not earlier than the last time asked. Allocates nothing. */
     float value_at (float seconds) noexcept;
 

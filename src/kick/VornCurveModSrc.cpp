@@ -36,8 +36,20 @@ void VornCurveModSrc::on_note_started (Voice*) noexcept
     }
 
     elapsed_samples = 0;
-    const auto points = curve->sorted_points.get_current();
-    time_iterator = VornCurve::TimeIterator (points.get(), 0.0f, false);
+
+    // The snapshot is built anew only for new points; the same points are only rewound.
+    // The points are held until the next ones come, and the hand-over's release pool holds
+    // them too, so letting them go here never frees them.
+    if (curve->sorted_points.get_current_raw() != _iterator_points.get())
+    {
+        _iterator_points = curve->sorted_points.get_current();
+        time_iterator = VornCurve::TimeIterator (_iterator_points.get(), 0.0f, false);
+    }
+    else
+    {
+        time_iterator.rewind();
+    }
+
     sample_rate = synth->sample_rate;
 }
 

@@ -30,6 +30,7 @@ public:
 
     void on_note_started (Voice* voice) noexcept override;
     void on_synth_render_subblock_start (int num_samples) noexcept override;
+    bool has_voice_subblock_hooks() const noexcept override { return false; }
     float get_value (Voice* voice) noexcept override;
     float get_agg_value() noexcept override;
     bool is_bipolar() noexcept override { return false; }
@@ -41,5 +42,9 @@ public:
     std::atomic<float> current_value { 0.0f };
     /** The synthesiser's rate at the latest note start; -1 before the first note. */
     double sample_rate = -1.0;
+
+private:
+    // The points the time iterator was built from.
+    std::shared_ptr<const CurvePointArray> _iterator_points;
 };
 } // namespace ormo

@@ -63,52 +63,74 @@ void VornVoice::render_next_subblock (StereoBuffer& output, int n) noexcept
 {
     gain_ramp.set_target (_master_gain());
 
-    const float* samples = kick != nullptr ? kick->samples.begin() : nullptr;
-    const int size = kick != nullptr ? kick->samples.size() : 0;
+    // The loop works on locals: its stores into the output could otherwise, for all the
+    // compiler knows, change the voice's members, which it would then read anew each time.
+    auto ramp = gain_ramp;
+    float* const left = output.left;
+    float* const right = output.right;
+    int i = 0;
 
-    for (int i = 0; i < n; ++i)
+    if (isActive())
     {
-        if (choke <= 0.0f && ! isActive())
-        {
-            // Silent for the rest of the sub-block: only the gain ramp moves on.
-            for (; i < n && gain_ramp.is_ramping(); ++i)
-                gain_ramp.next();
-            break;
-        }
+        const float* samples = kick != nullptr ? kick->samples.begin() : nullptr;
+        const int size = kick != nullptr ? kick->samples.size() : 0;
+        const auto velocity = velocity_gain;
+        const auto step = choke_step;
+        auto pos = position;
+        auto fade = choke;
+        bool ends = false;
 
-        float x = 0.0f;
-        if (isActive())
+        while (i < n)
         {
-            x = position < size ? samples[position] : 0.0f;
-            ++position;
-            if (position >= size)
+            auto x = pos < size ? samples[pos] : 0.0f;
+            ++pos;
+
+            if (pos >= size)
             {
                 // The note ends on the kick's last sample, which is not played.
-                _clear_crt_note();
                 x = 0.0f;
+                ends = true;
             }
+            else if (fade > 0.0f)
+            {
+                const auto factor = fade;
+                fade -= step;
+                if (fade > 0.0f)
+                {
+                    x *= factor;
+                }
+                else
+                {
+                    x = 0.0f;
+                    ends = true;
+                }
+            }
+
+            const auto y = ramp.next() * x * velocity;
+            left[i] += y;
+            right[i] += y;
+            ++i;
+
+            if (ends)
+                break;
         }
 
-        if (choke > 0.0f)
+        position = pos;
+        choke = fade;
+
+        if (ends)
         {
-            const float factor = choke;
-            choke -= choke_step;
-            if (choke > 0.0f)
-            {
-                x *= factor;
-            }
-            else
-            {
-                choke = -1.0f;
-                _clear_crt_note();
-                x = 0.0f;
-            }
+            gain_ramp = ramp;
+            _clear_crt_note();
+            ramp = gain_ramp;
         }
-
-        const float y = gain_ramp.next() * x * velocity_gain;
-        output.left[i] += y;
-        output.right[i] += y;
     }
+
+    // Silent for the rest of the sub-block: only the gain ramp moves on.
+    for (; i < n && ramp.is_ramping(); ++i)
+        ramp.next();
+
+    gain_ramp = ramp;
 }
 
 void VornVoice::on_note_cleared() noexcept

@@ -33,7 +33,8 @@ float ModValueOffsetComputer::get_anticipated_value() const noexcept
     return _sum ([] (IModSrc& s) noexcept { return s.get_anticipated_value(); });
 }
 
-ModulatedValue::ModulatedValue (int num_voices)
+ModulatedValue::ModulatedValue (int num_voices, std::shared_ptr<std::atomic<unsigned>> publications)
+    : offset_computer (std::move (publications))
 {
     if (num_voices > 0)
         voice_offsets.insertMultiple (0, Atom<float> (0.0f), num_voices);
@@ -47,14 +48,31 @@ float ModulatedValue::get_voice_offset (int voice_id) const noexcept
 
 void ModulatedValue::AT_update_voice_offset (Voice* voice, int voice_id) noexcept
 {
-    if (! juce::isPositiveAndBelow (voice_id, voice_offsets.size()))
+    // Until a computer is published, the empty one of the start gives 0, which every
+    // offset holds already: most parameters are never modulated and cost this one test.
+    if (! offset_computer.was_published() || ! juce::isPositiveAndBelow (voice_id, voice_offsets.size()))
         return;
+
     const auto* computer = offset_computer.get_current_raw();
-    voice_offsets.getReference (voice_id).set (computer->get_value (voice));
+    auto& offset = voice_offsets.getReference (voice_id);
+
+    // A modulation taken away leaves an empty computer: 0 for every voice, and an offset
+    // that is 0 already needs no store.
+    if (computer->get_num_pairs() == 0)
+    {
+        if (offset.get() != 0.0f)
+            offset.set (0.0f);
+        return;
+    }
+
+    offset.set (computer->get_value (voice));
 }
 
 void ModulatedValue::AT_update_aggregate_offsets() noexcept
 {
+    if (! offset_computer.was_published())
+        return;
+
     const auto* computer = offset_computer.get_current_raw();
     agg_offset.set (computer->get_agg_value());
     anticipated_offset.set (computer->get_anticipated_value());

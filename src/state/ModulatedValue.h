@@ -7,6 +7,7 @@
 
 #include <juce_core/juce_core.h>
 
+#include <atomic>
 #include <memory>
 
 namespace ormo
@@ -40,7 +41,9 @@ private:
 class ModulatedValue
 {
 public:
-    explicit ModulatedValue (int num_voices);
+    /** `publications`, when given, counts every computer published into any modulated
+        value that shares it (the registry's count). */
+    explicit ModulatedValue (int num_voices, std::shared_ptr<std::atomic<unsigned>> publications = nullptr);
 
     ModulatedValue (const ModulatedValue&) = delete;
     ModulatedValue& operator= (const ModulatedValue&) = delete;
@@ -56,7 +59,30 @@ public:
         No allocation, lock or emission. */
     void AT_update_aggregate_offsets() noexcept;
 
-    RealTimePtr<ModValueOffsetComputer> offset_computer;
+    /** The hand-over of the offset computer, which also notes that one was published. */
+    class ComputerSlot : public RealTimePtr<ModValueOffsetComputer>
+    {
+    public:
+        explicit ComputerSlot (std::shared_ptr<std::atomic<unsigned>> publications) : _publications (std::move (publications)) {}
+
+        /** Publishes a new computer. Message thread only, one writer. */
+        void set_next (const Ptr& computer)
+        {
+            RealTimePtr<ModValueOffsetComputer>::set_next (computer);
+            _published.store (true, std::memory_order_release);
+            if (_publications != nullptr)
+                _publications->fetch_add (1, std::memory_order_release);
+        }
+
+        /** Whether any computer was published after the empty one of the start. Any thread. */
+        bool was_published() const noexcept { return _published.load (std::memory_order_acquire); }
+
+    private:
+        std::atomic<bool> _published { false };
+        const std::shared_ptr<std::atomic<unsigned>> _publications;
+    };
+
+    ComputerSlot offset_computer { nullptr };
     Atom<float> agg_offset { 0.0f };
     Atom<float> anticipated_offset { 0.0f };
     juce::Array<Atom<float>> voice_offsets;

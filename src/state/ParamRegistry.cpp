@@ -6,8 +6,11 @@
 
 namespace ormo
 {
-PluginParam::PluginParam (ParamDescription description_, std::shared_ptr<FloatValue> float_value_, int num_voices)
-    : description (std::move (description_)), float_value (std::move (float_value_)), modulated_value (num_voices)
+PluginParam::PluginParam (ParamDescription description_, std::shared_ptr<FloatValue> float_value_, int num_voices,
+                          std::shared_ptr<std::atomic<unsigned>> computer_publications)
+    : description (std::move (description_)),
+      float_value (std::move (float_value_)),
+      modulated_value (num_voices, std::move (computer_publications))
 {
 }
 
@@ -25,6 +28,7 @@ ParamRegistry::ParamRegistry (int instance, OrmoUndoManager* undo_manager_, int 
       num_voices (num_voices_)
 {
     params.set_current_and_next (std::make_shared<ParamMap>());
+    param_list.set_current_and_next (std::make_shared<ParamList>());
     if (num_voices > 0)
         voice_countdowns.insertMultiple (0, -1, num_voices);
 }
@@ -43,7 +47,20 @@ void ParamRegistry::_change_map (Fn&& fn)
     }
     auto copy = std::make_shared<ParamMap> (*params.get_next());
     fn (*copy);
-    params.set_next (copy);
+    _publish (copy);
+}
+
+void ParamRegistry::_publish (std::shared_ptr<ParamMap> map)
+{
+    auto list = std::make_shared<ParamList>();
+    list->params.reserve (map->size());
+    for (const auto& entry : *map)
+        if (entry.second != nullptr)
+            list->params.push_back (entry.second);
+    list->modulated.reserve (list->params.size());
+
+    params.set_next (map);
+    param_list.set_next (list);
 }
 
 void ParamRegistry::begin_batch()
@@ -56,7 +73,7 @@ void ParamRegistry::end_batch()
     if (_batch_depth == 0 || --_batch_depth > 0)
         return;
     if (_batch_map != nullptr)
-        params.set_next (std::move (_batch_map));
+        _publish (std::move (_batch_map));
     _batch_map = nullptr;
 }
 
@@ -92,7 +109,7 @@ std::shared_ptr<PluginParam> ParamRegistry::_register_host_parameter (juce::Audi
     _host_poller.add (value);
     _host_parameters.push_back (value);
 
-    auto param = std::make_shared<PluginParam> (row, value, num_voices);
+    auto param = std::make_shared<PluginParam> (row, value, num_voices, _computer_publications);
     _publish_with (host_param.getParameterID(), param);
     return param;
 }
@@ -120,7 +137,7 @@ void ParamRegistry::_register_dyn_param (juce::ValueTree& tree)
     const auto row = table[tree.getProperty (ID::PARAM_TYPE_ID).toString()];
 
     auto value = std::make_shared<ValueTreeParameter> (tree, row, undo_manager);
-    _publish_with (key, std::make_shared<PluginParam> (row, value, num_voices));
+    _publish_with (key, std::make_shared<PluginParam> (row, value, num_voices, _computer_publications));
 }
 
 void ParamRegistry::_unregister_dyn_param (juce::ValueTree& tree)
@@ -187,22 +204,37 @@ std::shared_ptr<const ParamRegistry::ParamMap> ParamRegistry::get_params() const
     return params.get_next();
 }
 
+const std::vector<ModulatedValue*>& ParamRegistry::_modulated_params() noexcept
+{
+    const auto* list = param_list.get_current_raw();
+    const auto count = _computer_publications->load (std::memory_order_acquire);
+
+    // A computer published after the count was read is found at the next walk.
+    if (! list->modulated_known || list->modulated_at_count != count)
+    {
+        list->modulated.clear();
+        for (const auto& param : list->params)
+            if (param->modulated_value.offset_computer.was_published())
+                list->modulated.push_back (&param->modulated_value);
+        list->modulated_at_count = count;
+        list->modulated_known = true;
+    }
+
+    return list->modulated;
+}
+
 void ParamRegistry::AT_force_update_all_modulated_params (Voice* voice, int voice_id) noexcept
 {
     if (! juce::isPositiveAndBelow (voice_id, num_voices))
         return;
-    const auto* map = params.get_current_raw();
-    for (const auto& entry : *map)
-        if (entry.second != nullptr)
-            entry.second->modulated_value.AT_update_voice_offset (voice, voice_id);
+    for (auto* value : _modulated_params())
+        value->AT_update_voice_offset (voice, voice_id);
 }
 
 void ParamRegistry::AT_update_all_aggregate_offsets() noexcept
 {
-    const auto* map = params.get_current_raw();
-    for (const auto& entry : *map)
-        if (entry.second != nullptr)
-            entry.second->modulated_value.AT_update_aggregate_offsets();
+    for (auto* value : _modulated_params())
+        value->AT_update_aggregate_offsets();
 }
 
 bool ParamRegistry::AT_count_down_synth (int num_samples) noexcept

@@ -25,7 +25,8 @@ using KeyMap = std::map<Key, Value>;
 class PluginParam
 {
 public:
-    PluginParam (ParamDescription description, std::shared_ptr<FloatValue> float_value, int num_voices);
+    PluginParam (ParamDescription description, std::shared_ptr<FloatValue> float_value, int num_voices,
+                 std::shared_ptr<std::atomic<unsigned>> computer_publications = nullptr);
 
     PluginParam (const PluginParam&) = delete;
     PluginParam& operator= (const PluginParam&) = delete;
@@ -52,6 +53,19 @@ class ParamRegistry : public TheState::Listener,
 {
 public:
     using ParamMap = KeyMap<juce::String, std::shared_ptr<PluginParam>>;
+    /** The parameters of a map in its key order, for the audio thread's walks, with the
+        audio thread's own note of those that ever had a computer published: only these
+        can have offsets other than 0, the others are never visited. */
+    struct ParamList
+    {
+        std::vector<std::shared_ptr<PluginParam>> params;
+
+        // Audio thread only: refilled (within the capacity reserved at publication) when
+        // the registry's count of computer publications moved.
+        mutable std::vector<ModulatedValue*> modulated;
+        mutable unsigned modulated_at_count = 0;
+        mutable bool modulated_known = false;
+    };
 
     static constexpr int control_rate_samples = 512;
 
@@ -116,6 +130,8 @@ public:
     void poll_host_parameters() { _host_poller.poll(); }
 
     RealTimePtr<ParamMap> params;
+    /** Published with every map, after it: the same parameters as a flat list. */
+    RealTimePtr<ParamList> param_list;
     OrmoUndoManager* const undo_manager;
     const int num_voices;
     int synth_countdown = -1;
@@ -127,6 +143,12 @@ private:
     void _register_dyn_param (juce::ValueTree& tree);
     void _unregister_dyn_param (juce::ValueTree& tree);
     void _publish_with (const juce::String& key, std::shared_ptr<PluginParam> param);
+    void _publish (std::shared_ptr<ParamMap> map);
+    /** The parameters of the newest list that may have offsets other than 0. Audio thread. */
+    const std::vector<ModulatedValue*>& _modulated_params() noexcept;
+
+    // Counts the computers published into the registered parameters.
+    const std::shared_ptr<std::atomic<unsigned>> _computer_publications = std::make_shared<std::atomic<unsigned>> (0u);
 
     /** Runs fn on the map to change: the batch's copy, or a new copy published at once. */
     template <typename Fn>

@@ -1,8 +1,10 @@
 #include "EngineTestSynth.h"
+#include "support/TestModSrc.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
 namespace ormo
 {
@@ -207,6 +209,54 @@ TEST_F (MainADSRTest, PublishesLevelTimesAmountForTheVoice)
     voice.envelope.level = 0.0;
     source->on_render_subblock_start (&voice, 64);
     EXPECT_EQ (source->values[voice.voice_id].get(), 0.0f);
+}
+
+/** A source whose value differs from voice to voice. */
+struct PerVoiceSource : IModSrc
+{
+    PerVoiceSource() : IModSrc ("per voice", test::unused_synth()) {}
+    float get_value (Voice* v) noexcept override { return 0.05f * (float) (v->voice_id + 1); }
+    juce::String get_type() override { return "TEST"; }
+};
+
+TEST_F (MainADSRTest, WhileTheSynthesiserRendersEveryVoiceFollowsTheParametersAndItsOwnOffset)
+{
+    juce::MidiBuffer notes;
+    notes.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100), 0);
+    notes.addEvent (juce::MidiMessage::noteOn (1, 64, (juce::uint8) 100), 0);
+    test::run_block (processor, 64, notes);
+
+    std::vector<Voice*> sounding;
+    for (auto* v : model.voices)
+        if (v->isActive())
+            sounding.push_back (v);
+    ASSERT_EQ (sounding.size(), 2u);
+
+    const auto expected_decay = [this] (const Voice& v) {
+        const auto& value = *source->param_d->float_value;
+        const auto position = value.get_value_01() + source->param_d->modulated_value.get_voice_offset (v.voice_id);
+        return (double) value.convert_from_01 (position) * 48000.0;
+    };
+
+    // Changes between blocks reach every sounding voice in the next block, also a change
+    // back to a value the voices had before.
+    for (float decay : { 3.0f, 0.5f, 3.0f })
+    {
+        set (source->param_d, decay);
+        test::run_block (processor, 64);
+        for (auto* v : sounding)
+            EXPECT_EQ (v->envelope.decay_samples, (double) value_of (source->param_d) * 48000.0) << decay;
+    }
+
+    // Modulated, each voice takes its own offset (refreshed at most 512 samples later).
+    source->param_d->modulated_value.offset_computer.set_next (test::make_computer ({ { std::make_shared<PerVoiceSource>(), 1.0f } }));
+    test::run_block (processor, 600);
+    for (auto* v : sounding)
+    {
+        EXPECT_GT (source->param_d->modulated_value.get_voice_offset (v->voice_id), 0.0f);
+        EXPECT_EQ (v->envelope.decay_samples, expected_decay (*v)) << v->voice_id;
+    }
+    EXPECT_NE (sounding[0]->envelope.decay_samples, sounding[1]->envelope.decay_samples);
 }
 } // namespace
 } // namespace ormo

@@ -170,9 +170,11 @@ TEST_F (RealTimeTest, AudioThreadKeepsWhatItHasWhileTheWriterHoldsTheFlags)
     auto late = std::make_shared<test::TestModSrc> ("late");
     provider.add_mod_src (late);
     auto& map_flag = RealTimePtrTestAccess::flag (f.param_registry->params);
+    auto& param_list_flag = RealTimePtrTestAccess::flag (f.param_registry->param_list);
     auto& computer_flag = RealTimePtrTestAccess::flag (computer_slot);
     auto& list_flag = RealTimePtrTestAccess::flag (provider.mod_srcs);
     map_flag.enter();
+    param_list_flag.enter();
     computer_flag.enter();
     list_flag.enter();
     auto run = std::async (std::launch::async, [&] {
@@ -182,6 +184,7 @@ TEST_F (RealTimeTest, AudioThreadKeepsWhatItHasWhileTheWriterHoldsTheFlags)
     const bool returned = run.wait_for (std::chrono::seconds (10)) == std::future_status::ready;
     list_flag.exit();
     computer_flag.exit();
+    param_list_flag.exit();
     map_flag.exit();
 
     ASSERT_TRUE (returned) << "an audio-thread path waited for a flag";

@@ -197,7 +197,9 @@ TEST_F (CurveSources, ACurveSourceFollowsItsCurveFromTheLatestNoteStart)
     prepare (44100.0);
     publish_kick (std::vector<float> (100000, 0.0f));
     add_point (*model.gain_curve, 0.5, 0.7);
-    add_point (*model.pitch_curve, 0.0, 0.0);
+    // Two segments: a new note must start again in the first.
+    add_point (*model.pitch_curve, 0.0, 0.1);
+    add_point (*model.pitch_curve, 0.5, 0.25);
     add_point (*model.pitch_curve, 2.0, 1.0);
     const auto gain_source = live_source ("crv_gain");
     const auto pitch_source = live_source ("crv_pitch");
@@ -216,14 +218,19 @@ TEST_F (CurveSources, ACurveSourceFollowsItsCurveFromTheLatestNoteStart)
     EXPECT_FLOAT_EQ (gain_source->get_value (synth.voices[3]), 0.7f) << "the same for every voice";
     EXPECT_EQ (empty_source->get_agg_value(), 0.0f) << "a curve without points offers 0";
     // The value at the start of a sub-block is the curve's at its end.
-    EXPECT_NEAR (pitch_source->get_agg_value(), (256.0f / 44100.0f) / 2.0f, 1e-6f);
+    EXPECT_NEAR (pitch_source->get_agg_value(), 0.1f + 0.3f * (256.0f / 44100.0f), 1e-6f);
 
     for (int i = 0; i < 171; ++i)
         play (256);
     EXPECT_NEAR (pitch_source->get_agg_value(), (172.0f * 256.0f / 44100.0f) / 2.0f, 1e-5f);
 
     play (256, note_on (0, 62));
-    EXPECT_NEAR (pitch_source->get_agg_value(), (256.0f / 44100.0f) / 2.0f, 1e-6f) << "a new note restarts the curve";
+    EXPECT_NEAR (pitch_source->get_agg_value(), 0.1f + 0.3f * (256.0f / 44100.0f), 1e-6f) << "a new note restarts the curve";
+
+    // Points changed since the last note are followed from the next one.
+    add_point (*model.pitch_curve, 0.001, 1.0);
+    play (256, note_on (0, 64));
+    EXPECT_GT (pitch_source->get_agg_value(), 0.99f);
 }
 } // namespace
 } // namespace ormo::test

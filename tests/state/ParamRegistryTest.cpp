@@ -216,7 +216,12 @@ TEST_F (RegistryTest, PerVoiceUpdateWritesEachParameterInsideTheVoiceArrays)
     modulated->modulated_value.offset_computer.set_next (test::make_computer ({ { source, -0.5f } }));
     auto plain = registry.get_params()->begin()->second;
     ASSERT_NE (plain, modulated);
-    plain->modulated_value.voice_offsets.getReference (2).set (0.9f); // a stale offset
+
+    // A stale offset: left by a modulation that is then taken away.
+    plain->modulated_value.offset_computer.set_next (test::make_computer ({ { source, 1.8f } }));
+    registry.AT_force_update_all_modulated_params (test::fake_voice (2), 2);
+    ASSERT_FLOAT_EQ (plain->modulated_value.get_voice_offset (2), 0.9f);
+    plain->modulated_value.offset_computer.set_next (std::make_shared<ModValueOffsetComputer>());
 
     registry.AT_force_update_all_modulated_params (test::fake_voice (2), 2);
     EXPECT_FLOAT_EQ (modulated->modulated_value.get_voice_offset (2), -0.25f);
@@ -231,6 +236,18 @@ TEST_F (RegistryTest, PerVoiceUpdateWritesEachParameterInsideTheVoiceArrays)
 
     registry.AT_update_all_aggregate_offsets();
     EXPECT_FLOAT_EQ (modulated->modulated_value.agg_offset.get(), -0.25f);
+
+    // A parameter first modulated after the walks began is walked from then on.
+    std::shared_ptr<PluginParam> late;
+    for (const auto& entry : *registry.get_params())
+        if (entry.second != plain && entry.second != modulated)
+            late = entry.second;
+    ASSERT_NE (late, nullptr);
+    late->modulated_value.offset_computer.set_next (test::make_computer ({ { source, 0.5f } }));
+    registry.AT_force_update_all_modulated_params (test::fake_voice (3), 3);
+    registry.AT_update_all_aggregate_offsets();
+    EXPECT_FLOAT_EQ (late->modulated_value.get_voice_offset (3), 0.25f);
+    EXPECT_FLOAT_EQ (late->modulated_value.agg_offset.get(), 0.25f);
 }
 
 TEST_F (RegistryTest, CountdownsFireAtOnceThenEvery512Samples)
