@@ -6,6 +6,7 @@
 
 #include "editor/WaveDisplay.h"
 #include "foundation/ScopedEnvironment.h"
+#include "kick/VornPack.h"
 #include "ui/FileDropLayout.h"
 #include "ui/V_Layout.h"
 #include "widgets/TextActionButton.h"
@@ -89,6 +90,25 @@ struct LayerMenusOnScreen : LayerEditorFixture
 
     std::unique_ptr<TestWindow> window;
 };
+
+/** The framework's own chooser window while it is the modal component, else nothing. */
+juce::FileChooserDialogBox* shown_chooser_window()
+{
+    return dynamic_cast<juce::FileChooserDialogBox*> (juce::Component::getCurrentlyModalComponent());
+}
+
+template <typename Kind>
+Kind* find_child (juce::Component& parent)
+{
+    for (auto* child : parent.getChildren())
+    {
+        if (auto* found = dynamic_cast<Kind*> (child))
+            return found;
+        if (auto* found = find_child<Kind> (*child))
+            return found;
+    }
+    return nullptr;
+}
 
 juce::Component* shown_menu_window()
 {
@@ -200,6 +220,78 @@ TEST_F (LayerMenus, FolderFactoryAndPackItemsLoadTheFirstAudioFileOfTheLayer)
 
     action_of (menu, "RESET FOLDER HISTORY")();
     EXPECT_EQ (settings().getValue (ID::RECENTLY_USED_WAV_DIRS, "unset"), "");
+}
+
+TEST_F (LayerEditorFixture, FactoryItemsOfTheInstalledContentOpenTheKitsFolderOfTheirLayer)
+{
+    // The factory content as the build installs it: one folder per kit, one sub-folder per layer.
+    const auto samples = TheVST::get_plugin_static_data_dir().getChildFile ("Samples");
+    const auto kits = samples.findChildFiles (juce::File::findDirectories, false);
+    ASSERT_GE (kits.size(), 2);
+    const char* const layer_folders[] = { "Transient", "Body", "Tail" };
+    for (int layer_index = 0; layer_index < 3; ++layer_index)
+    {
+        const auto menu = editor->make_wave_burger_menu ("wav_" + juce::String (layer_index + 1) + "_burger", layer_ptr (layer_index));
+        for (const auto& kit : kits)
+        {
+            SCOPED_TRACE (kit.getFileName() + " " + layer_folders[layer_index]);
+            auto wavs = kit.getChildFile (layer_folders[layer_index]).findChildFiles (juce::File::findFiles, false, "*.wav");
+            ASSERT_FALSE (wavs.isEmpty()) << "the kit holds samples of this layer";
+            const auto first = *std::min_element (wavs.begin(), wavs.end(), [] (const juce::File& a, const juce::File& b) {
+                return a.getFileName().compareIgnoreCase (b.getFileName()) < 0;
+            });
+            const juce::String before[] = { path_of (0), path_of (1), path_of (2) };
+            const auto steps = undo_steps();
+            action_of (menu, kit.getFileName().toUpperCase())();
+            EXPECT_EQ (path_of (layer_index), first.getFullPathName());
+            EXPECT_EQ (undo_steps(), steps + 1) << "the item loads again even the sample it had";
+            for (int other = 0; other < 3; ++other)
+            {
+                if (other == layer_index)
+                    continue;
+                EXPECT_EQ (path_of (other), before[other]) << other;
+            }
+        }
+    }
+}
+
+TEST_F (LayerMenus, AnInstalledPackOffersItsSamplesOfTheMenusLayer)
+{
+    make_factory ({});
+    const auto tail = write_sample (files.getChildFile ("pack source/b tail.wav"));
+    const auto also_tail = write_sample (files.getChildFile ("pack source/a tail.wav"));
+    const auto body = write_sample (files.getChildFile ("pack source/body.wav"));
+    const auto archive = files.getChildFile ("Fresh_KettrimaPack.zip");
+    {
+        juce::ZipFile::Builder builder;
+        builder.addFile (tail, 0, "Samples/Tail/b tail.wav");
+        builder.addFile (also_tail, 0, "Samples/Tail/a tail.wav");
+        builder.addFile (body, 0, "Samples/Body/body.wav");
+        juce::FileOutputStream out (archive);
+        ASSERT_TRUE (out.openedOk());
+        ASSERT_TRUE (builder.writeToStream (out, nullptr));
+    }
+    EXPECT_FALSE (texts (editor->make_wave_burger_menu ("wav_3_burger", layer_ptr (2))).contains ("FRESH"));
+    ASSERT_EQ (VornPack::install_pack (archive), "");
+
+    const auto pack_samples = VornPack::get_packs_dir().getChildFile ("Fresh/Samples");
+    const struct
+    {
+        int layer;
+        juce::String expected;
+    } cases[] = {
+        { 2, pack_samples.getChildFile ("Tail/a tail.wav").getFullPathName() },
+        { 1, pack_samples.getChildFile ("Body/body.wav").getFullPathName() },
+        { 0, path_of (0) }, // the pack has no TRANSIENT folder: nothing changes
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.layer);
+        const auto menu = editor->make_wave_burger_menu ("wav_" + juce::String (c.layer + 1) + "_burger", layer_ptr (c.layer));
+        EXPECT_TRUE (texts (menu).endsWith ("---|FRESH")) << texts (menu);
+        action_of (menu, "FRESH")();
+        EXPECT_EQ (path_of (c.layer), c.expected);
+    }
 }
 
 TEST_F (LayerEditorFixture, HistoryKeepsTheTenNewestFoldersNewestFirst)
@@ -432,8 +524,11 @@ TEST_F (LayerEditorFixture, CopyButtonsHandTheSourcePathToTheNeighbour)
         button->_observer._on_mouse_down.emit();
         EXPECT_EQ (path_of (c.to), samples[c.from].getFullPathName());
         for (int i = 0; i < 3; ++i)
-            if (i != c.to)
-                EXPECT_EQ (path_of (i), samples[i].getFullPathName()) << i;
+        {
+            if (i == c.to)
+                continue;
+            EXPECT_EQ (path_of (i), samples[i].getFullPathName()) << i;
+        }
     }
 
     // A source that is only a name, or whose file went, copies nothing.
@@ -521,5 +616,63 @@ TEST_F (LayerMenusOnScreen, TheLayerMenuOpensAtItsButtonAndAPickRunsItsItem)
     close_editor();
     EXPECT_TRUE (run_message_loop_until ([] { return shown_menu_window() == nullptr; }, 2000));
     EXPECT_EQ (undo_steps(), steps);
+}
+TEST_F (LayerMenusOnScreen, OpenFileThroughTheFrameworksChooserWindow)
+{
+    KETTRIMA_NEEDS_DISPLAY();
+    if (juce::FileChooser::isPlatformDialogAvailable())
+        GTEST_SKIP() << "the desktop's own chooser is installed: the framework's window is not used";
+    const auto current = write_sample (files.getChildFile ("open/current.wav"));
+    const auto other = write_sample (files.getChildFile ("open/other.wav"));
+    load (0, current);
+    const auto open = action_of (editor->make_wave_burger_menu ("wav_1_burger", layer_ptr (0)), "OPEN FILE ... ");
+
+    const struct
+    {
+        const char* what;
+        const char* typed; // nothing typed: the start file stays in the name box
+        int modal_result;
+        juce::File expected;
+        int new_steps;
+    } cases[] = {
+        { "another file typed, then cancelled", "other.wav", 0, current, 0 },
+        { "the start file confirmed", nullptr, 1, current, 0 },
+        { "a file that is not there confirmed", "gone.wav", 1, current, 0 },
+        { "another file typed and confirmed", "other.wav", 1, other, 1 },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        load (0, current);
+        const auto steps = undo_steps();
+        open();
+        auto* dialog = shown_chooser_window();
+        ASSERT_NE (dialog, nullptr);
+        EXPECT_EQ (dialog->getName(), "Open Audio File");
+        auto* browser = find_child<juce::FileBrowserComponent> (*dialog);
+        ASSERT_NE (browser, nullptr);
+        EXPECT_EQ (browser->getRoot(), current.getParentDirectory()) << "it starts in the sample's folder";
+        if (c.typed != nullptr)
+            browser->setFileName (c.typed);
+        EXPECT_EQ (path_of (0), current.getFullPathName()) << "nothing waits for the user";
+
+        dialog->exitModalState (c.modal_result);
+        ASSERT_TRUE (run_message_loop_until ([this] { return ! editor->choosers->is_showing(); }));
+        EXPECT_EQ (path_of (0), c.expected.getFullPathName());
+        EXPECT_EQ (undo_steps(), steps + c.new_steps);
+        run_message_loop_for (50);
+        EXPECT_EQ (shown_chooser_window(), nullptr);
+    }
+
+    // The editor closed while its chooser shows: the window goes and nothing changes.
+    load (0, current);
+    const auto steps = undo_steps();
+    open();
+    ASSERT_NE (shown_chooser_window(), nullptr);
+    window.reset();
+    close_editor();
+    EXPECT_TRUE (run_message_loop_until ([] { return shown_chooser_window() == nullptr; }, 2000));
+    EXPECT_EQ (undo_steps(), steps);
+    EXPECT_EQ (path_of (0), current.getFullPathName());
 }
 } // namespace ormo::test
