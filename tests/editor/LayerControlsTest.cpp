@@ -355,6 +355,8 @@ TEST_F (LayerEditorFixture, NextAndPreviousStepThroughTheFolderAndWrap)
         write_sample (files.getChildFile ("abc").getChildFile (name));
     const auto single = write_sample (files.getChildFile ("single/only.wav"));
     const auto abc = [&] (const char* name) { return files.getChildFile ("abc").getChildFile (name).getFullPathName(); };
+    ASSERT_TRUE (write_sample (files.getChildFile ("odd.wav")).moveFileTo (files.getChildFile ("abc/odd.bwf")));
+    const auto single_in_capitals = single.getParentDirectory().getFullPathName() + "/ONLY.WAV";
 
     const struct
     {
@@ -370,6 +372,9 @@ TEST_F (LayerEditorFixture, NextAndPreviousStepThroughTheFolderAndWrap)
         { "a single file stays", single.getFullPathName(), true, single.getFullPathName() },
         { "a single file stays backwards", single.getFullPathName(), false, single.getFullPathName() },
         { "a bare name stays", "only", true, "only" },
+        { "a file of another kind: the first audio file", abc ("odd.bwf"), true, abc ("a.wav") },
+        { "a file of another kind backwards: the first audio file too", abc ("odd.bwf"), false, abc ("a.wav") },
+        { "a single file stored in other capitals: the listed path loads", single_in_capitals, true, single.getFullPathName() },
     };
     for (const auto& c : cases)
     {
