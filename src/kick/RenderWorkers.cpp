@@ -65,16 +65,23 @@ void RenderWorkers::_serve (Worker& worker)
             continue;
 
         worker.seen = generation;
-        _take_part();
+        _take_part (generation);
     }
 }
 
 void RenderWorkers::_run (JobFunction function, void* context)
 {
+    // 0 stands for no open run, so the count skips it when it wraps round.
+    auto generation = _generation.load() + 1;
+    if (generation == 0)
+        generation = 1;
+
+    // Opened before it is announced: a worker that reads the new number finds the run
+    // open, so every worker woken for a run takes part in it while the caller is inside.
     _function = function;
     _context = context;
-    _open.store (true);
-    _generation.fetch_add (1);
+    _open.store (generation);
+    _generation.store (generation);
 
     for (auto& worker : _threads)
         worker->wake.signal();
@@ -83,18 +90,20 @@ void RenderWorkers::_run (JobFunction function, void* context)
 
     // A worker counts itself in before it looks whether the job is open, so once the job
     // is closed and nobody is inside, nobody will enter it any more.
-    _open.store (false);
+    _open.store (0);
 
     for (int spins = 0; _inside.load() != 0; ++spins)
         if (spins > 100)
             std::this_thread::yield();
 }
 
-void RenderWorkers::_take_part()
+void RenderWorkers::_take_part (unsigned generation)
 {
     _inside.fetch_add (1);
 
-    if (_open.load())
+    // A worker that read the number of an earlier run and was held up until this one
+    // opened stays out: it takes part in this run once it wakes for it.
+    if (_open.load() == generation)
         _function (_context, false);
 
     _inside.fetch_sub (1);

@@ -19,7 +19,8 @@ namespace ormo
 
     Created, used and destroyed on one thread at a time (the render's), never on the
     audio thread. A worker that wakes late finds the job closed and sleeps again, so a
-    job must be complete when the caller's own call returns. */
+    job must be complete when the caller's own call returns; it takes part only in the
+    run it was woken for, so it never enters one run twice. */
 class RenderWorkers
 {
 public:
@@ -49,14 +50,15 @@ private:
     struct Worker;
 
     void _run (JobFunction function, void* context);
-    void _take_part();
+    void _take_part (unsigned generation);
     void _serve (Worker& worker);
 
     std::vector<std::unique_ptr<Worker>> _threads;
     std::atomic<bool> _stopping { false };
     JobFunction _function = nullptr;
     void* _context = nullptr;
-    std::atomic<bool> _open { false };
+    // The run that is open to workers (0: none), and the last run handed out.
+    std::atomic<unsigned> _open { 0 };
     std::atomic<int> _inside { 0 };
     std::atomic<unsigned> _generation { 0 };
 };

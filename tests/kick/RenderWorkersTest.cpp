@@ -9,6 +9,49 @@
 
 namespace ormo::test
 {
+namespace
+{
+    /** Waits for a condition that a correct implementation brings about; the long limit
+        only turns a hang into a failure. */
+    template <typename Condition>
+    bool eventually (Condition condition)
+    {
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds (20);
+        while (! condition())
+        {
+            if (std::chrono::steady_clock::now() > limit)
+                return false;
+            std::this_thread::yield();
+        }
+        return true;
+    }
+
+    /** What the threads of one run did. */
+    struct RunRecord
+    {
+        std::atomic<int> inside { 0 };
+        std::atomic<int> entered { 0 };
+        std::atomic<int> callers { 0 };
+        std::atomic<bool> caller_left { false };
+        std::atomic<bool> threads_busy { false };
+        std::set<std::thread::id> threads;
+
+        void enter (bool caller)
+        {
+            ++inside;
+            if (caller)
+                ++callers;
+
+            while (threads_busy.exchange (true))
+                std::this_thread::yield();
+            threads.insert (std::this_thread::get_id());
+            threads_busy = false;
+
+            ++entered;
+        }
+    };
+} // namespace
+
 TEST (RenderWorkers, EveryRunReturnsOnlyAfterEveryThreadLeftItsJob)
 {
     for (int num_workers : { 0, 1, 3 })
@@ -16,71 +59,76 @@ TEST (RenderWorkers, EveryRunReturnsOnlyAfterEveryThreadLeftItsJob)
         RenderWorkers workers (num_workers);
         ASSERT_EQ (workers.get_num_workers(), num_workers);
 
-        for (int run = 0; run < 200; ++run)
+        for (int run = 0; run < 400; ++run)
         {
-            // A job that waits a little for the workers, so that they do take part, and
-            // marks each thread's leaving only at its very end.
-            std::atomic<int> inside { 0 };
-            std::atomic<int> callers { 0 };
-            std::atomic<int> entered { 0 };
-            std::set<std::thread::id> threads;
-            std::atomic<bool> threads_busy { false };
+            RunRecord record;
+
+            // Held runs: the caller stays inside until every worker came in, and each worker
+            // leaves only after the caller's own job ended, so `run` has to wait for them.
+            // Brief runs: the caller leaves at once; their workers mostly wake after it, late
+            // for that run and into the next one, which they must then enter only once.
+            const bool held = run % 2 == 0;
 
             auto job = [&] (bool caller) {
-                ++inside;
-                ++entered;
-                if (caller)
-                    ++callers;
+                record.enter (caller);
 
-                while (threads_busy.exchange (true))
-                    std::this_thread::yield();
-                threads.insert (std::this_thread::get_id());
-                threads_busy = false;
+                if (held && caller)
+                {
+                    EXPECT_TRUE (eventually ([&] { return record.entered.load() >= 1 + num_workers; }));
+                    record.caller_left = true;
+                }
+                else if (held)
+                {
+                    EXPECT_TRUE (eventually ([&] { return record.caller_left.load(); }));
+                    for (int i = 0; i < 20; ++i)
+                        std::this_thread::yield();
+                }
 
-                const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds (caller ? 300 : 50);
-                while (std::chrono::steady_clock::now() < until)
-                    std::this_thread::yield();
-
-                --inside;
+                --record.inside;
             };
 
             workers.run (job);
 
-            ASSERT_EQ (inside.load(), 0) << num_workers << " run " << run;
-            ASSERT_EQ (callers.load(), 1);
-            ASSERT_EQ ((int) threads.size(), entered.load()); // no thread ran a job twice
-            ASSERT_LE (entered.load(), 1 + num_workers);
-            ASSERT_EQ (threads.count (std::this_thread::get_id()), 1u);
+            ASSERT_EQ (record.inside.load(), 0) << num_workers << " workers, run " << run;
+            ASSERT_EQ (record.callers.load(), 1);
+            ASSERT_EQ ((int) record.threads.size(), record.entered.load()) << "a thread entered one run twice";
+            ASSERT_EQ (record.threads.count (std::this_thread::get_id()), 1u);
+            if (held)
+            {
+                ASSERT_EQ (record.entered.load(), 1 + num_workers) << "every worker takes part in a run that waits for it";
+            }
+            else
+            {
+                ASSERT_LE (record.entered.load(), 1 + num_workers);
+            }
         }
     }
 }
 
 TEST (RenderWorkers, WorkersTakePartAndLeaveWhenTheirOwnerGoes)
 {
-    std::atomic<int> most_threads { 0 };
+    int fewest_threads = 4;
 
     {
         RenderWorkers workers (3);
 
-        // Over many runs the workers, woken for each, join the caller.
-        for (int run = 0; run < 100 && most_threads.load() < 4; ++run)
+        // Each run's workers, woken for it, join the caller while it waits for them.
+        for (int run = 0; run < 20; ++run)
         {
             std::atomic<int> count { 0 };
             auto job = [&] (bool caller) {
                 ++count;
                 if (caller)
                 {
-                    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds (5);
-                    while (count.load() < 4 && std::chrono::steady_clock::now() < until)
-                        std::this_thread::yield();
+                    EXPECT_TRUE (eventually ([&] { return count.load() >= 4; }));
                 }
             };
             workers.run (job);
-            most_threads = std::max (most_threads.load(), count.load());
+            fewest_threads = std::min (fewest_threads, count.load());
         }
     }
 
     // Destroyed with its workers asleep: the destructor returned, so all were joined.
-    EXPECT_GE (most_threads.load(), 2);
+    EXPECT_EQ (fewest_threads, 4);
 }
 } // namespace ormo::test
