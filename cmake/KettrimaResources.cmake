@@ -7,6 +7,13 @@ set(KETTRIMA_RESOURCE_FILES
     layout_description.txt
     Barlow_400Regular.ttf
     knob_ring.png
+    layer_disc.png
+    layer_needle.png
+    layer_rings.png
+    layer_petals.png
+    layer_rays.png
+    fader_hills.png
+    fader_wave.png
     quilmora_logo.png
     tarvo_logo.png
     kettrima_logo.svg

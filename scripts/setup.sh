@@ -9,6 +9,7 @@ packages=(
   libfreetype-dev libfontconfig1-dev libasound2-dev libx11-dev libxext-dev
   libxinerama-dev libxrandr-dev libxcursor-dev libgl-dev
   libgl1-mesa-dri   # Mesa's software OpenGL driver: the editor's OpenGL tests under Xvfb
+  libstb-dev        # stb_image_resize.h: the image resampler of the image fader style
   libgtest-dev googletest
   xvfb xauth
 )

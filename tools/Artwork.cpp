@@ -6,6 +6,16 @@
 //   quilmora_logo.png  981 x 193   the maker's logo: a ring crossed by a quill, "Quilmora"
 //   tarvo_logo.png     1264 x 640  the publisher's logo: "TARVO" over a rule
 //   kettrima_logo.svg  504 x 300   the product logo: a kick's wave over "Kettrima", in white
+// and the pictures of the image-based slider styles (layers of the layered-image
+// style, pictures of the image fader), each on a transparent ground unless said:
+//   knob_ring.png      50 x 50     a white ring and a white dot in its centre
+//   layer_disc.png     500 x 500   a shaded sphere, opaque inside radius 240
+//   layer_needle.png   500 x 500   a light needle from the centre straight up, on a hub
+//   layer_rings.png    500 x 500   concentric rings from gold to lilac
+//   layer_petals.png   500 x 500   eight translucent lilac petals about the centre
+//   layer_rays.png     500 x 500   twenty-four gold rays from the centre
+//   fader_hills.png    1024 x 699  opaque: hills under a dusk sky with a gold sun
+//   fader_wave.png     663 x 232   a kick's wave, filled, fading out to the right
 //
 // The output is committed in src/resources; run the tool again after changing it.
 // The product logo is all opaque white (#ffffff), the colour the editor's picture
@@ -24,6 +34,8 @@ using namespace juce;
 
 const Colour light { 0xffeeeeee };
 const Colour gold { 0xffe3c37c };
+const Colour lilac { 0xff989ffa };
+const Colour deep_lilac { 0xff363e9b };
 
 /** The text's glyph outlines in the embedded face at its origin; extra spacing
     between letters as a share of the height. */
@@ -210,6 +222,156 @@ Path kick_wave (float x0, float x1, float y, float amplitude)
     return path;
 }
 
+Image knob_ring()
+{
+    Image image (Image::ARGB, 50, 50, true);
+    Graphics g (image);
+    g.setColour (Colours::white);
+    g.drawEllipse (5.0f, 5.0f, 40.0f, 40.0f, 4.0f);
+    g.fillEllipse (19.0f, 19.0f, 12.0f, 12.0f);
+    return image;
+}
+
+Image layer_disc()
+{
+    Image image (Image::ARGB, 500, 500, true);
+    Graphics g (image);
+    ColourGradient shade (Colour (0xfff4f0ff), 190.0f, 170.0f, deep_lilac.darker (0.6f), 250.0f + 170.0f, 250.0f + 170.0f, true);
+    shade.addColour (0.45, lilac);
+    g.setGradientFill (shade);
+    g.fillEllipse (10.0f, 10.0f, 480.0f, 480.0f);
+    return image;
+}
+
+Image layer_needle()
+{
+    Image image (Image::ARGB, 500, 500, true);
+    Graphics g (image);
+    Path needle;
+    needle.startNewSubPath (236.0f, 250.0f);
+    needle.lineTo (246.0f, 12.0f);
+    needle.quadraticTo (250.0f, 4.0f, 254.0f, 12.0f);
+    needle.lineTo (264.0f, 250.0f);
+    needle.closeSubPath();
+    g.setColour (light);
+    g.fillPath (needle);
+    g.setColour (gold);
+    g.fillEllipse (214.0f, 214.0f, 72.0f, 72.0f);
+    g.setColour (deep_lilac);
+    g.fillEllipse (238.0f, 238.0f, 24.0f, 24.0f);
+    return image;
+}
+
+Image layer_rings()
+{
+    Image image (Image::ARGB, 500, 500, true);
+    Graphics g (image);
+    const int rings = 12;
+    for (int i = 0; i < rings; ++i)
+    {
+        const float t = (float) i / (float) (rings - 1);
+        const float r = 26.0f + 19.0f * (float) i;
+        g.setColour (gold.interpolatedWith (lilac, t));
+        g.drawEllipse (250.0f - r, 250.0f - r, 2.0f * r, 2.0f * r, 3.0f + 6.0f * (1.0f - t));
+    }
+    return image;
+}
+
+Image layer_petals()
+{
+    Image image (Image::ARGB, 500, 500, true);
+    Graphics g (image);
+    for (int i = 0; i < 8; ++i)
+    {
+        Path petal;
+        petal.startNewSubPath (250.0f, 250.0f);
+        petal.cubicTo (180.0f, 170.0f, 200.0f, 40.0f, 250.0f, 20.0f);
+        petal.cubicTo (300.0f, 40.0f, 320.0f, 170.0f, 250.0f, 250.0f);
+        petal.closeSubPath();
+        petal.applyTransform (AffineTransform::rotation (MathConstants<float>::twoPi * (float) i / 8.0f, 250.0f, 250.0f));
+        g.setColour (lilac.withAlpha (0.55f));
+        g.fillPath (petal);
+        g.setColour (light.withAlpha (0.8f));
+        g.strokePath (petal, PathStrokeType (2.0f));
+    }
+    g.setColour (gold);
+    g.fillEllipse (228.0f, 228.0f, 44.0f, 44.0f);
+    return image;
+}
+
+Image layer_rays()
+{
+    Image image (Image::ARGB, 500, 500, true);
+    Graphics g (image);
+    for (int i = 0; i < 24; ++i)
+    {
+        const float a = MathConstants<float>::twoPi * (float) i / 24.0f;
+        const float inner = i % 2 == 0 ? 40.0f : 90.0f;
+        Path ray;
+        ray.addLineSegment ({ 250.0f, 250.0f - inner, 250.0f, 12.0f }, i % 2 == 0 ? 9.0f : 5.0f);
+        ray.applyTransform (AffineTransform::rotation (a, 250.0f, 250.0f));
+        g.setColour (gold.withAlpha (i % 2 == 0 ? 1.0f : 0.6f));
+        g.fillPath (ray);
+    }
+    return image;
+}
+
+/** A ridge of hills across the picture: a sum of slow waves around the height y. */
+Path hills (float width, float height, float y, float amplitude, float phase)
+{
+    Path path;
+    path.startNewSubPath (0.0f, height);
+    for (int x = 0; x <= (int) width; x += 4)
+    {
+        const auto fx = (float) x / width;
+        const auto wave = std::sin (fx * 7.0f + phase) * 0.6f + std::sin (fx * 17.0f + phase * 2.3f) * 0.3f
+                          + std::sin (fx * 41.0f + phase * 0.7f) * 0.1f;
+        path.lineTo ((float) x, y - amplitude * wave);
+    }
+    path.lineTo (width, height);
+    path.closeSubPath();
+    return path;
+}
+
+Image fader_hills()
+{
+    const float w = 1024.0f, h = 699.0f;
+    Image image (Image::ARGB, 1024, 699, true);
+    Graphics g (image);
+    ColourGradient sky (Colour (0xff1a1c3a), 0.0f, 0.0f, Colour (0xffd89a6a), 0.0f, h * 0.62f, false);
+    sky.addColour (0.55, Colour (0xff6a5a9a));
+    g.setGradientFill (sky);
+    g.fillAll();
+    g.setColour (gold);
+    g.fillEllipse (640.0f, 250.0f, 150.0f, 150.0f);
+
+    const Colour ridges[] = { Colour (0xff5a5fb0), Colour (0xff3d4290), Colour (0xff2a2d68), Colour (0xff17183a) };
+    for (int i = 0; i < 4; ++i)
+    {
+        g.setColour (ridges[i]);
+        g.fillPath (hills (w, h, 360.0f + 95.0f * (float) i, 60.0f - 8.0f * (float) i, 1.3f * (float) i));
+    }
+    return image;
+}
+
+Image fader_wave()
+{
+    const float w = 663.0f, h = 232.0f;
+    Image image (Image::ARGB, 663, 232, true);
+    Graphics g (image);
+    // The wave's outline closed along its centre line, then filled and stroked.
+    auto wave = kick_wave (10.0f, w - 10.0f, h / 2.0f, h / 2.0f - 12.0f);
+    auto area = wave;
+    area.lineTo (w - 10.0f, h / 2.0f);
+    area.lineTo (10.0f, h / 2.0f);
+    area.closeSubPath();
+    g.setGradientFill (ColourGradient (lilac.withAlpha (0.8f), 0.0f, 0.0f, lilac.withAlpha (0.0f), w, 0.0f, false));
+    g.fillPath (area);
+    g.setGradientFill (ColourGradient (light, 0.0f, 0.0f, light.withAlpha (0.15f), w, 0.0f, false));
+    g.strokePath (wave, PathStrokeType (4.0f, PathStrokeType::curved, PathStrokeType::rounded));
+    return image;
+}
+
 String product_logo_svg (const Typeface::Ptr& face)
 {
     const auto word = text_spanning (face, "Kettrima", 122.0f, 30.0f, 474.0f, 272.0f);
@@ -254,6 +416,15 @@ int main (int argc, char** argv)
     const auto face = ormo::EmbeddedResources::create_default_typeface();
     bool ok = write_png (maker_logo (face), folder.getChildFile ("quilmora_logo.png"));
     ok = write_png (publisher_logo (face), folder.getChildFile ("tarvo_logo.png")) && ok;
+    const struct
+    {
+        const char* name;
+        Image (*draw)();
+    } pictures[] = { { "knob_ring.png", knob_ring },         { "layer_disc.png", layer_disc },   { "layer_needle.png", layer_needle },
+                     { "layer_rings.png", layer_rings },     { "layer_petals.png", layer_petals }, { "layer_rays.png", layer_rays },
+                     { "fader_hills.png", fader_hills },     { "fader_wave.png", fader_wave } };
+    for (const auto& p : pictures)
+        ok = write_png (p.draw(), folder.getChildFile (p.name)) && ok;
     ok = folder.getChildFile ("kettrima_logo.svg").replaceWithText (product_logo_svg (face), false, false, "\n") && ok;
     if (! ok)
     {

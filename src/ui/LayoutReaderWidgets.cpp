@@ -1,7 +1,10 @@
 #include "ui/LayoutReader.h"
 
+#include "engine/IModSrc.h"
+#include "widgets/ATVSlider.h"
 #include "widgets/ChoiceWidget.h"
 #include "widgets/LabeledSlider.h"
+#include "widgets/ModSrcValueWidget.h"
 #include "widgets/TextActionButton.h"
 #include "widgets/TextLabel.h"
 #include "widgets/TextToggleButton.h"
@@ -12,7 +15,7 @@ const std::vector<LayoutReader::BuiltInWidget>& LayoutReader::_built_in_widgets(
 {
     // In this order, each row beside its widget class: Label, Slider,
     // NonSelectableSlider, TextButton, ATVSlider, ModSrcValue, TextActionBtn,
-    // Choice, TextEditor. Until a row is here its keyword is not built in.
+    // Choice, TextEditor.
     static const std::vector<BuiltInWidget> rows {
         { "Label", [] (PluginUi* ui) -> juce::Component* { return new TextLabel (ui, {}); } },
         { "Slider", [] (PluginUi* ui) -> juce::Component* { return new LabeledSlider (ui, true); } },
@@ -24,6 +27,8 @@ const std::vector<LayoutReader::BuiltInWidget>& LayoutReader::_built_in_widgets(
               button->update_button_text();
               return button;
           } },
+        { "ATVSlider", [] (PluginUi* ui) -> juce::Component* { return new ATVSlider (ui); } },
+        { "ModSrcValue", [] (PluginUi* ui) -> juce::Component* { return new ModSrcValueWidget (ui, std::shared_ptr<IModSrc>()); } },
         { "TextActionBtn", [] (PluginUi* ui) -> juce::Component* { return new TextActionButton (ui, "text"); } },
         { "Choice", [] (PluginUi* ui) -> juce::Component* { return new ChoiceWidget (ui); } },
         { "TextEditor",

@@ -15,8 +15,8 @@ class SliderWidget;
     modulated value, follows its size and may bring layout parameters of its own,
     registered on the labelled slider that owns the slider. Chosen by keyword.
 
-    Later styles add their rows to keyword_table(); keep the virtual operations in
-    this order. Message thread only. */
+    The fifteen styles are the rows of keyword_table(); keep the virtual
+    operations in this order. Message thread only. */
 class ISliderStyle
 {
 public:
@@ -48,7 +48,7 @@ public:
 
     virtual ~ISliderStyle() = default;
 
-    /** One row of the keyword table; a row without a factory makes no style yet. */
+    /** One row of the keyword table: the keyword and the factory of its style. */
     struct Keyword
     {
         const char* keyword;
@@ -59,7 +59,7 @@ public:
     static const std::vector<Keyword>& keyword_table();
 
     /** A new style of the keyword with its own defaults; null for a keyword outside
-        the table or one whose style is not built. */
+        the table. */
     static std::unique_ptr<ISliderStyle> create (const juce::String& keyword);
 
     /** Set by resized: the style draws vertically while it is set. */

@@ -1,5 +1,10 @@
+#include "widgets/DialSliderStyle.h"
 #include "widgets/FlatBarSliderStyle.h"
+#include "widgets/FullDialStyle.h"
+#include "widgets/GenerativeSliderStyles.h"
 #include "widgets/ISliderStyle.h"
+#include "widgets/LurnaSliderStyle.h"
+#include "widgets/VendralStyle.h"
 
 namespace ormo
 {
@@ -14,23 +19,22 @@ std::unique_ptr<ISliderStyle> make()
 
 const std::vector<ISliderStyle::Keyword>& ISliderStyle::keyword_table()
 {
-    // A keyword without a factory chooses no style until its style is written.
     static const std::vector<Keyword> rows {
         { "bar", make<FlatBarSliderStyle> },
-        { "dial", nullptr },
-        { "full_dial", nullptr },
-        { "lurna", nullptr },
-        { "vendral", nullptr },
-        { "clr_dot", nullptr },
-        { "moire_lines", nullptr },
-        { "spiral", nullptr },
-        { "star", nullptr },
-        { "spread", nullptr },
-        { "rose", nullptr },
-        { "irispos", nullptr },
-        { "tilt", nullptr },
-        { "pan", nullptr },
-        { "gain", nullptr },
+        { "dial", make<DialSliderStyle> },
+        { "full_dial", make<FullDialStyle> },
+        { "lurna", make<LurnaSliderStyle> },
+        { "vendral", make<VendralStyle> },
+        { "clr_dot", make<ColourDotStyle> },
+        { "moire_lines", make<MoireLinesStyle> },
+        { "spiral", make<SpiralStyle> },
+        { "star", make<StarStyle> },
+        { "spread", make<SpreadStyle> },
+        { "rose", make<RoseStyle> },
+        { "irispos", make<IrisPosStyle> },
+        { "tilt", make<TiltStyle> },
+        { "pan", make<PanStyle> },
+        { "gain", make<GainStyle> },
     };
     return rows;
 }

@@ -39,7 +39,8 @@ TEST (ArtworkTool, DrawsTheCommittedLogosAgain)
     ASSERT_EQ (tool.getExitCode(), 0u) << output;
 
     const juce::File committed (KETTRIMA_RESOURCES_DIR);
-    for (const char* png : { "quilmora_logo.png", "tarvo_logo.png" })
+    for (const char* png : { "quilmora_logo.png", "tarvo_logo.png", "knob_ring.png", "layer_disc.png", "layer_needle.png", "layer_rings.png",
+                             "layer_petals.png", "layer_rays.png", "fader_hills.png", "fader_wave.png" })
         EXPECT_TRUE (same_pixels (juce::ImageFileFormat::loadFrom (folder.getChildFile (png)),
                                   juce::ImageFileFormat::loadFrom (committed.getChildFile (png))))
             << png;

@@ -1,0 +1,12 @@
+#pragma once
+
+#include <juce_graphics/juce_graphics.h>
+
+namespace ormo
+{
+/** The image resampled to width x height pixels: a new image of the source's pixel
+    format (ARGB, RGB or single channel), of the platform's native type. ARGB is
+    resampled as the premultiplied colour it is. An invalid image for an invalid
+    source, a size that is not positive, or a format outside those three. */
+juce::Image resample_image (const juce::Image& image, int width, int height);
+} // namespace ormo
