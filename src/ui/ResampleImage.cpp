@@ -32,37 +32,54 @@ bool layout_of (juce::Image::PixelFormat format, Layout& layout)
     }
 }
 
-/** The pixels row by row into one unpadded buffer. */
-std::vector<unsigned char> packed (const juce::Image::BitmapData& bitmap, int channels)
+/** The pixels row by row into one unpadded buffer of 0..1 values. */
+std::vector<float> packed (const juce::Image::BitmapData& bitmap, int channels)
 {
-    std::vector<unsigned char> out ((size_t) (bitmap.width * bitmap.height * channels));
+    std::vector<float> out ((size_t) (bitmap.width * bitmap.height * channels));
     auto* to = out.data();
     for (int y = 0; y < bitmap.height; ++y)
     {
         const auto* row = bitmap.getLinePointer (y);
-        for (int x = 0; x < bitmap.width; ++x, to += channels)
-            std::copy (row + x * bitmap.pixelStride, row + x * bitmap.pixelStride + channels, to);
+        for (int x = 0; x < bitmap.width; ++x)
+            for (int c = 0; c < channels; ++c)
+                *to++ = (float) row[x * bitmap.pixelStride + c] / 255.0f;
     }
     return out;
 }
 
-/** A filter's overshoot can leave a colour byte above its pixel's alpha, which is no
-    premultiplied colour at all; such bytes are cut to the alpha. */
-void keep_premultiplied (std::vector<unsigned char>& argb)
+/** The filter overshoots next to sharp edges. A premultiplied pixel is brought back
+    into range as a whole, so its colour keeps its ratio to its alpha (a flat colour
+    stays that colour up to its edges): above full alpha all four shrink together;
+    below none it is empty; no colour above its alpha. */
+void keep_premultiplied (std::vector<float>& argb)
 {
     for (size_t i = 0; i + 3 < argb.size(); i += 4)
-        for (size_t c = 0; c < 3; ++c)
-            argb[i + c] = std::min (argb[i + c], argb[i + 3]);
+    {
+        float* p = argb.data() + i;
+        if (! (p[3] > 0.0f))
+        {
+            p[0] = p[1] = p[2] = p[3] = 0.0f;
+            continue;
+        }
+        if (p[3] > 1.0f)
+        {
+            for (int c = 0; c < 4; ++c)
+                p[c] /= p[3];
+        }
+        for (int c = 0; c < 3; ++c)
+            p[c] = juce::jlimit (0.0f, p[3], p[c]);
+    }
 }
 
-void unpack (const std::vector<unsigned char>& from, juce::Image::BitmapData& bitmap, int channels)
+void unpack (const std::vector<float>& from, juce::Image::BitmapData& bitmap, int channels)
 {
     const auto* in = from.data();
     for (int y = 0; y < bitmap.height; ++y)
     {
         auto* row = bitmap.getLinePointer (y);
-        for (int x = 0; x < bitmap.width; ++x, in += channels)
-            std::copy (in, in + channels, row + x * bitmap.pixelStride);
+        for (int x = 0; x < bitmap.width; ++x)
+            for (int c = 0; c < channels; ++c)
+                row[x * bitmap.pixelStride + c] = (juce::uint8) juce::roundToInt (juce::jlimit (0.0f, 1.0f, *in++) * 255.0f);
     }
 }
 } // namespace
@@ -78,10 +95,12 @@ juce::Image resample_image (const juce::Image& image, int width, int height)
     const juce::Image::BitmapData in (source, juce::Image::BitmapData::readOnly);
     const auto input = packed (in, layout.channels);
 
-    std::vector<unsigned char> output ((size_t) (width * height * layout.channels));
+    // In floats, so that the filter's overshoot can be undone before rounding.
+    std::vector<float> output ((size_t) (width * height * layout.channels));
     const int flags = layout.channels == 4 ? STBIR_FLAG_ALPHA_PREMULTIPLIED : 0;
-    if (stbir_resize_uint8_generic (input.data(), in.width, in.height, in.width * layout.channels,
-                                    output.data(), width, height, width * layout.channels,
+    const int float_size = (int) sizeof (float);
+    if (stbir_resize_float_generic (input.data(), in.width, in.height, in.width * layout.channels * float_size,
+                                    output.data(), width, height, width * layout.channels * float_size,
                                     layout.channels, layout.alpha, flags,
                                     STBIR_EDGE_CLAMP, STBIR_FILTER_DEFAULT, STBIR_COLORSPACE_LINEAR, nullptr)
         == 0)

@@ -24,8 +24,11 @@ void ModSrcValueWidget::timerCallback()
         return;
     value = source->get_agg_value();
     bipolar = source->is_bipolar();
-    // A NaN on either side counts as unchanged.
-    if (value < _last_painted_value || value > _last_painted_value)
+    // A new NaN counts as unchanged; a NaN painted before differs from any number,
+    // or the bar would never be repainted again.
+    if (std::isnan (value))
+        return;
+    if (std::isnan (_last_painted_value) || value != _last_painted_value)
         repaint();
 }
 
