@@ -35,15 +35,17 @@ void fill_circle (juce::Graphics& g, juce::Point<float> centre, float diameter)
     g.fillEllipse (centre.x - diameter / 2.0f, centre.y - diameter / 2.0f, diameter, diameter);
 }
 
-/** Adds a point to the path unless it lies nowhere (a count of 0 divides by zero). */
-void add_point (juce::Path& path, float x, float y, bool first)
+/** Adds a point to the path, the first one as its start, unless it lies nowhere
+    (a count of 0 divides by zero). */
+void add_point (juce::Path& path, bool& started, float x, float y)
 {
     if (! std::isfinite (x) || ! std::isfinite (y))
         return;
-    if (first || path.isEmpty())
-        path.startNewSubPath (x, y);
-    else
+    if (started)
         path.lineTo (x, y);
+    else
+        path.startNewSubPath (x, y);
+    started = true;
 }
 } // namespace
 
@@ -183,7 +185,8 @@ juce::Path SpiralStyle::spiral (float m) const
     const auto c = _centre();
     const float W = drawing_rect.getWidth();
     juce::Path path;
-    path.startNewSubPath (c);
+    bool started = false;
+    add_point (path, started, c.x, c.y);
 
     const int k = (int) ((n_points - 30.0f) * m);
     if (k < -30)
@@ -194,7 +197,7 @@ juce::Path SpiralStyle::spiral (float m) const
     {
         t += n_circles / n_points;
         const float r = (float) i * (W / 2.0f) / n_points;
-        add_point (path, c.x - r * fast_cos_turns (t), c.y + r * fast_sin_turns (t), false);
+        add_point (path, started, c.x - r * fast_cos_turns (t), c.y + r * fast_sin_turns (t));
     }
     return path;
 }
@@ -279,13 +282,14 @@ juce::Path RoseStyle::rose (float m) const
     float phi = 0.2f;
 
     juce::Path path;
+    bool started = false;
     if (! (n_points >= 0.0f))
         return path;
     for (int k = 1;; ++k)
     {
         const float r = Rr * fast_cos_turns (fact * phi);
         phi += step;
-        add_point (path, c.x - r * fast_cos_turns (phi), c.y + r * fast_sin_turns (phi), k == 1);
+        add_point (path, started, c.x - r * fast_cos_turns (phi), c.y + r * fast_sin_turns (phi));
         if ((float) k > n_points)
             break;
     }
@@ -349,7 +353,10 @@ void TiltStyle::_paint_figure (juce::Graphics& g, float v, float m, SliderWidget
         half.lineTo (ic.x + r * std::sin (3.1415927f), ic.y + r);
     }
 
+    // Closed for the fill too: the framework fills an open path without its
+    // closing edge, which leaves the half disc empty at most angles.
     auto filled = half;
+    filled.closeSubPath();
     filled.applyTransform (juce::AffineTransform::rotation (tilt_angle (m), ic.x, ic.y));
     g.setColour (slider.bar_clr.get_colour());
     g.fillPath (filled);
