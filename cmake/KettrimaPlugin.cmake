@@ -31,6 +31,10 @@ file(GLOB_RECURSE KETTRIMA_SOURCES CONFIGURE_DEPENDS
 target_sources(Kettrima PRIVATE ${KETTRIMA_SOURCES})
 target_include_directories(Kettrima PUBLIC ${CMAKE_SOURCE_DIR}/src)
 
+# The image resampler compiles stb_image_resize's loops; optimised in every build
+# type, so that Debug test runs resample a picture in milliseconds, not seconds.
+set_source_files_properties(${CMAKE_SOURCE_DIR}/src/ui/ResampleImage.cpp PROPERTIES COMPILE_OPTIONS "-O2")
+
 target_compile_definitions(Kettrima
     PUBLIC
         JUCE_WEB_BROWSER=0

@@ -43,19 +43,31 @@ inline juce::Colour pixel_at (const juce::Image& image, juce::Point<float> centr
     return image.getPixelAt ((int) std::floor (x), (int) std::floor (y));
 }
 
+/** Calls f (x, y, colour) for every pixel, reading the image once. */
+template <typename F>
+void for_each_pixel (const juce::Image& image, F&& f)
+{
+    juce::Image copy (image);
+    const juce::Image::BitmapData pixels (copy, juce::Image::BitmapData::readOnly);
+    for (int y = 0; y < pixels.height; ++y)
+        for (int x = 0; x < pixels.width; ++x)
+            f (x, y, pixels.getPixelColour (x, y));
+}
+
 /** The smallest rectangle of pixels that are not transparent. */
 inline juce::Rectangle<int> painted_bounds (const juce::Image& image)
 {
     int x0 = image.getWidth(), y0 = image.getHeight(), x1 = -1, y1 = -1;
-    for (int y = 0; y < image.getHeight(); ++y)
-        for (int x = 0; x < image.getWidth(); ++x)
-            if (image.getPixelAt (x, y).getAlpha() > 0)
-            {
-                x0 = juce::jmin (x0, x);
-                y0 = juce::jmin (y0, y);
-                x1 = juce::jmax (x1, x);
-                y1 = juce::jmax (y1, y);
-            }
+    for_each_pixel (image,
+                    [&] (int x, int y, juce::Colour c)
+                    {
+                        if (c.getAlpha() == 0)
+                            return;
+                        x0 = juce::jmin (x0, x);
+                        y0 = juce::jmin (y0, y);
+                        x1 = juce::jmax (x1, x);
+                        y1 = juce::jmax (y1, y);
+                    });
     return x1 < 0 ? juce::Rectangle<int>() : juce::Rectangle<int>::leftTopRightBottom (x0, y0, x1 + 1, y1 + 1);
 }
 
@@ -63,9 +75,7 @@ inline juce::Rectangle<int> painted_bounds (const juce::Image& image)
 inline int count_near (const juce::Image& image, juce::Colour colour, int tolerance = 1)
 {
     int n = 0;
-    for (int y = 0; y < image.getHeight(); ++y)
-        for (int x = 0; x < image.getWidth(); ++x)
-            n += near_colour (image.getPixelAt (x, y), colour, tolerance) ? 1 : 0;
+    for_each_pixel (image, [&] (int, int, juce::Colour c) { n += near_colour (c, colour, tolerance) ? 1 : 0; });
     return n;
 }
 
@@ -74,11 +84,11 @@ inline bool same_picture (const juce::Image& a, const juce::Image& b)
 {
     if (a.getBounds() != b.getBounds())
         return false;
-    for (int y = 0; y < a.getHeight(); ++y)
-        for (int x = 0; x < a.getWidth(); ++x)
-            if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
-                return false;
-    return true;
+    juce::Image copy (b);
+    const juce::Image::BitmapData other (copy, juce::Image::BitmapData::readOnly);
+    bool same = true;
+    for_each_pixel (a, [&] (int x, int y, juce::Colour c) { same = same && c == other.getPixelColour (x, y); });
+    return same;
 }
 
 /** A kick model for styled sliders: a slider with a copy of a style, bound to a
