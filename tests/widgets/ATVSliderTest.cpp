@@ -1,4 +1,5 @@
 #include "PaintedWidgets.h"
+#include "WidgetTestSupport.h"
 #include "support/TestEnvironment.h"
 #include "widgets/ATVSlider.h"
 
