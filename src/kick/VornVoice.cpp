@@ -3,6 +3,7 @@
 #include "kick/VornSynth.h"
 #include "state/ParamRegistry.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -82,6 +83,46 @@ void VornVoice::render_next_subblock (StereoBuffer& output, int n) noexcept
 
         while (i < n)
         {
+            // At a steady gain, the samples that neither reach the kick's last one nor end
+            // the fade take the steps below without their tests; the sample that ends the
+            // note is left to them.
+            if (! ramp.is_ramping())
+            {
+                const auto gain = ramp.target;
+                const auto count = std::min (n - i, size - 1 - pos);
+                int k = 0;
+
+                if (fade > 0.0f)
+                {
+                    for (; k < count; ++k)
+                    {
+                        const auto next_fade = fade - step;
+                        if (! (next_fade > 0.0f))
+                            break;
+
+                        const auto x = samples[pos + k] * fade;
+                        fade = next_fade;
+                        const auto y = gain * x * velocity;
+                        left[i + k] += y;
+                        right[i + k] += y;
+                    }
+                }
+                else
+                {
+                    for (; k < count; ++k)
+                    {
+                        const auto y = gain * samples[pos + k] * velocity;
+                        left[i + k] += y;
+                        right[i + k] += y;
+                    }
+                }
+
+                pos += k;
+                i += k;
+                if (i >= n)
+                    break;
+            }
+
             auto x = pos < size ? samples[pos] : 0.0f;
             ++pos;
 

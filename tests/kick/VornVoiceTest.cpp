@@ -44,6 +44,42 @@ TEST_F (VoiceTest, ANewNoteFadesTheOtherVoiceOutWithin50Samples)
     EXPECT_EQ (num_sounding_voices(), 1);
 }
 
+TEST_F (VoiceTest, EverySampleOfTheKickComesInOrderWhateverTheHostBlocks)
+{
+    // A kick of distinct samples, so that a sample read from the wrong place shows.
+    std::vector<float> kick (300);
+    for (size_t j = 0; j < kick.size(); ++j)
+        kick[j] = 0.001f * (float) (j + 1);
+    publish_kick (kick);
+
+    // The first voice plays from 0 and fades from 40 (the second note), the second plays
+    // the whole kick but its last sample, whether the host's blocks split the notes or not.
+    for (const int block : { 1000, 37, 5 })
+    {
+        processor->reset();
+        std::vector<float> out;
+
+        for (int start = 0; start < 1000; start += block)
+        {
+            juce::MidiBuffer midi;
+            for (const auto& [position, note] : { std::pair { 0, 60 }, std::pair { 40, 61 } })
+                if (position >= start && position < start + block)
+                    midi.addEvent (juce::MidiMessage::noteOn (1, note, (juce::uint8) 127), position - start);
+
+            const auto part = play (std::min (block, 1000 - start), midi);
+            out.insert (out.end(), part.begin(), part.end());
+        }
+
+        for (int i = 0; i < 1000; ++i)
+        {
+            const auto first = i < 300 - 1 ? kick[(size_t) i] * fade (i - 40) : 0.0f;
+            const auto second = i >= 40 && i - 40 < 300 - 1 ? kick[(size_t) (i - 40)] : 0.0f;
+            ASSERT_NEAR (out[(size_t) i], gain * (first + second), 1e-6f) << "blocks of " << block << ", sample " << i;
+        }
+        EXPECT_EQ (num_sounding_voices(), 0);
+    }
+}
+
 TEST_F (VoiceTest, ANoteOnDuringAFadeDoesNotRestartIt)
 {
     publish_kick (std::vector<float> (5000, 1.0f));
