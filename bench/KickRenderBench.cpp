@@ -311,9 +311,11 @@ juce::String load_average()
 
 int main (int argc, char** argv)
 {
-    // Optional: one case name and one rate, for profiling.
-    const juce::String only_case = argc > 1 ? juce::String (argv[1]) : juce::String();
+    // Optional, for profiling: one case name ("all" for every one), one rate (0 for every
+    // one) and the number of worker threads beside the calling one.
+    const juce::String only_case = argc > 1 && juce::String (argv[1]) != "all" ? juce::String (argv[1]) : juce::String();
     const double only_rate = argc > 2 ? juce::String (argv[2]).getDoubleValue() : 0.0;
+    const int num_workers = argc > 3 ? juce::String (argv[3]).getIntValue() : -1;
 
     struct Case
     {
@@ -327,7 +329,7 @@ int main (int argc, char** argv)
                  "(each turn: a warm-up run, then %d timed runs of each). floor = the regrouped ladder alone\n"
                  "over as many samples, driven as the render drives it; literal = the per-sample ladder steps;\n"
                  "ratio = render median / floor median. Render threads: %d. Load average (1, 5 min) at start: %s\n\n",
-                 turns * runs_per_turn, turns, runs_per_turn, KickRender().get_num_threads(), load_average().toRawUTF8());
+                 turns * runs_per_turn, turns, runs_per_turn, KickRender (num_workers).get_num_threads(), load_average().toRawUTF8());
 
     std::printf ("%-8s %-6s %8s %10s %10s %10s %9s %11s %7s\n", "case", "rate", "samples", "median ms", "slowest ms",
                  "ns/sample", "floor ms", "literal ms", "ratio");
@@ -339,7 +341,7 @@ int main (int argc, char** argv)
             if ((only_case.isNotEmpty() && only_case != c.name) || (only_rate > 0.0 && only_rate != rate))
                 continue;
 
-            KickRender render;
+            KickRender render (num_workers);
             c.set (render);
             render.render_rate = rate;
             const auto n = render.get_kick_length();
