@@ -10,14 +10,27 @@ OrmoFile::OrmoFile (const juce::String& path)
 {
 }
 
+namespace
+{
+    /** The path lies in the folder `root` or is that folder: the root is followed by a
+        separator or by nothing ("/Quilmora" does not hold "/QuilmoraOther"). */
+    bool lies_in (const juce::String& path, const juce::String& root)
+    {
+        if (! path.startsWith (root))
+            return false;
+        const auto next = path[root.length()];
+        return next == 0 || next == '/' || next == '\\';
+    }
+} // namespace
+
 juce::String OrmoFile::_map (const juce::String& path)
 {
     const auto here = TheVST::get_plugin_static_data_dir().getParentDirectory().getFullPathName();
 
-    if (path.startsWith (windows_maker_root))
+    if (lies_in (path, windows_maker_root))
         return path.replace (windows_maker_root, here).replaceCharacter ('\\', '/');
 
-    if (path.startsWith (mac_maker_root))
+    if (lies_in (path, mac_maker_root))
         return here + path.substring (mac_maker_root.length());
 
     return path;

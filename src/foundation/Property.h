@@ -90,12 +90,14 @@ public:
     /** Stores a new value and notifies every sharer; equal values emit nothing. */
     void set (const T& value)
     {
-        if (detail::property_values_equal (value, _property->get()))
+        // A listener may destroy this sharer: the call holds the property itself.
+        const auto property = _property;
+        if (detail::property_values_equal (value, property->get()))
             return;
-        _property->store (value);
+        property->store (value);
         BailoutChecker checker;
-        checker.emit (_property->_on_change, value);
-        checker.emit (_property->_on_change_trigger);
+        checker.emit (property->_on_change, value);
+        checker.emit (property->_on_change_trigger);
     }
 
     /** Makes this object share the other's property and forgets its own listeners. */

@@ -54,6 +54,9 @@ TEST (OrmoFile, MapsTheMakersSharedFolderOfOtherSystemsHere)
         { "/library/application support/quilmora/k.wav", "/library/application support/quilmora/k.wav" },
         { "/Users/me/Library/Application Support/Quilmora/k.wav", "/Users/me/Library/Application Support/Quilmora/k.wav" },
         { "/home/me/samples/k\\x.wav", "/home/me/samples/k\\x.wav" },
+        { "/Library/Application Support/QuilmoraOther/k.wav", "/Library/Application Support/QuilmoraOther/k.wav" },
+        { "/Library/Application Support/Quilmora", here },
+        { "C:\\ProgramData\\QuilmoraOther\\k.wav", "C:\\ProgramData\\QuilmoraOther\\k.wav" },
         { "", "" },
     };
     for (const auto& [stored, local] : cases)

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <vector>
 
@@ -124,6 +125,34 @@ TEST (SharedProperty, DestroyingOneSharerKeepsTheOtherWorking)
     EXPECT_EQ (a.get_property()._on_change.num_slots(), 1);
     a.set (5);
     EXPECT_EQ (heard, 2);
+}
+
+TEST (SharedProperty, AListenerMayDestroyTheSharerThatIsSetting)
+{
+    // The setting sharer lives in storage that is wiped when it goes, so that anything
+    // read from it afterwards is plainly wrong.
+    alignas (SharedProperty<int>) unsigned char storage[sizeof (SharedProperty<int>)];
+    auto* setter = new (storage) SharedProperty<int> ("setter", 0);
+    SharedProperty<int> keeper ("keeper", 0);
+    keeper.share_with (*setter);
+
+    Listener l;
+    std::vector<juce::String> log;
+    setter->_on_change.connect (&l, [&] (int v) {
+        log.push_back ("setter:" + juce::String (v));
+        setter->~SharedProperty();
+        std::memset (storage, 0, sizeof (storage));
+        setter = nullptr;
+    });
+    keeper._on_change.connect (&l, [&] (int v) { log.push_back ("keeper:" + juce::String (v)); });
+    keeper._on_change_trigger.connect (&l, [&] { log.push_back ("keeper-trigger"); });
+
+    setter->set (7);
+
+    EXPECT_EQ (setter, nullptr);
+    EXPECT_EQ (log, (std::vector<juce::String> { "setter:7", "keeper:7", "keeper-trigger" }));
+    EXPECT_EQ (keeper.get(), 7);
+    EXPECT_EQ (keeper.get_property()._on_change.num_slots(), 1);
 }
 
 TEST (SharedProperty, DebugNames)

@@ -205,7 +205,7 @@ TEST (ReleasePool, LastShareReleasesEverythingAndTheNextPoolStartsEmpty)
     Destructions destructions;
     auto kept = std::make_shared<Probe> (1, destructions);
     {
-        juce::SharedResourcePointer<ReleasePool> pool;
+        ReleasePool::Share pool;
         ReleasePool::add_to_global (std::make_shared<Probe> (0, destructions));
         ReleasePool::add_to_global (kept);
         ReleasePool::add_to_global (nullptr);
@@ -245,6 +245,51 @@ TEST (ReleasePool, DestructorThatPublishesDuringASweepIsSafe)
     pool->sweep();
     EXPECT_EQ (pool->get_num_entries(), 0);
     EXPECT_EQ (destructions.snapshot().size(), (size_t) count);
+}
+
+TEST (ReleasePool, TheLastShareGoesEvenWhenEntriesPublishAgainAsTheyGo)
+{
+    struct Republisher
+    {
+        explicit Republisher (std::shared_ptr<Probe> s) : successor (std::move (s)) {}
+        ~Republisher() { ReleasePool::add_to_global (successor); }
+        std::shared_ptr<Probe> successor;
+    };
+
+    // The last share goes on a thread of its own, so that a hang shows as a failure.
+    auto tear_down = [] (auto make_share, int first_id, Destructions& destructions) {
+        auto share = make_share();
+        {
+            const juce::SharedResourcePointer<ReleasePool> look;
+            EXPECT_EQ (look.getReferenceCount(), 2) << "no other share lives in this test";
+        }
+        constexpr int count = 16;
+        for (int i = 0; i < count; ++i)
+            ReleasePool::add_to_global (std::make_shared<Republisher> (std::make_shared<Probe> (first_id + i, destructions)));
+
+        auto done = std::make_shared<std::promise<void>>();
+        auto finished = done->get_future();
+        std::thread last ([share = std::move (share), done]() mutable {
+            share.reset();
+            done->set_value();
+        });
+        const bool in_time = finished.wait_for (std::chrono::seconds (10)) == std::future_status::ready;
+        if (in_time)
+            last.join();
+        else
+            last.detach();
+        return in_time;
+    };
+
+    Destructions destructions;
+    ASSERT_TRUE (tear_down ([] { return std::make_unique<ReleasePool::Share>(); }, 0, destructions));
+    EXPECT_EQ (destructions.snapshot().size(), 16u) << "every entry and what it published went with the pool";
+
+    // A bare framework pointer as the last share: nothing hangs, and the next share
+    // that goes releases what it left.
+    ASSERT_TRUE (tear_down ([] { return std::make_unique<juce::SharedResourcePointer<ReleasePool>>(); }, 100, destructions));
+    ReleasePool::add_to_global (nullptr);
+    EXPECT_EQ (destructions.snapshot().size(), 32u);
 }
 
 TEST (LockWithCounter, CountsHoldsAndReleasesOnEveryWayOut)

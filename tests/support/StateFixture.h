@@ -47,7 +47,7 @@ struct StateFixture
 
     juce::RangedAudioParameter* param (const juce::String& id) { return apvts.getParameter (id); }
 
-    juce::SharedResourcePointer<ReleasePool> release_pool;
+    ReleasePool::Share release_pool;
     TestProcessor processor;
     std::shared_ptr<LockWithCounter> state_lock = std::make_shared<LockWithCounter>();
     std::shared_ptr<UserMessage> user_messages = std::make_shared<UserMessage> (10000, 10000);
