@@ -1,6 +1,7 @@
 #include "engine/PeakMeter.h"
 
 #include <cmath>
+#include <limits>
 
 namespace ormo
 {
@@ -8,7 +9,11 @@ void PeakMeter::set_sample_rate (double rate) noexcept
 {
     sample_rate = rate;
     const float seconds = 0.5f - 0.4f * hold_factor;
-    hold_length = (int) ((double) seconds * rate);
+    // Bounded before the conversion: a host's rate may be anything.
+    const double samples = std::trunc ((double) seconds * rate);
+    hold_length = samples >= (double) std::numeric_limits<int>::max() ? std::numeric_limits<int>::max()
+                  : samples > 0.0                                      ? (int) samples
+                                                                       : 0;
 }
 
 void PeakMeter::process (const float* samples, int n) noexcept

@@ -494,7 +494,7 @@ int KickRender::get_kick_length() const
 {
     const double rate = render_rate;
 
-    if (! (std::isfinite (rate) && rate > 0.0))
+    if (! is_usable_rate (rate))
         return samples_before_rate_known;
 
     // NaN layer times are ignored, so the kick stays within 11 s and one sample.
@@ -526,7 +526,7 @@ std::shared_ptr<juce::Array<float>> KickRender::render()
 
         const double rate = render_rate;
 
-        if (! (std::isfinite (rate) && rate > 0.0))
+        if (! is_usable_rate (rate))
         {
             result->insertMultiple (0, 0.0f, samples_before_rate_known);
             ++render_count;

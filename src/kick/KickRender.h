@@ -7,6 +7,8 @@
 #include <juce_core/juce_core.h>
 
 #include <atomic>
+#include <cmath>
+#include <limits>
 #include <memory>
 
 namespace ormo
@@ -37,6 +39,13 @@ public:
     static constexpr int num_layers = 3;
     static constexpr int control_interval = 32;
     static constexpr int samples_before_rate_known = 100;
+
+    /** The highest rate whose longest kick (11 s and one sample) still has an int length. */
+    static constexpr double highest_rate = (double) (std::numeric_limits<int>::max() - 1) / 11.0;
+
+    /** A rate the render works at: finite, above 0 and not above `highest_rate`; any
+        other gives the 100 silent samples of an unknown rate. */
+    static bool is_usable_rate (double rate) noexcept { return std::isfinite (rate) && rate > 0.0 && rate <= highest_rate; }
 
     /** One layer's decoded sample, taken for a render. */
     struct KickWave
@@ -69,7 +78,7 @@ public:
     std::shared_ptr<juce::Array<float>> render();
 
     /** The number of samples a render at this rate makes from the present inputs; 100 while
-        the rate is not known. */
+        the rate is not known or not usable. */
     int get_kick_length() const;
 
     /** The threads a render works with, the calling one included. */

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <vector>
 
 namespace ormo
@@ -97,12 +98,16 @@ TEST (PeakMeterTest, HoldLengthFollowsTheRateAndHoldFactor)
         int hold_length;
     };
     // (0.5 - 0.4 * hold factor) in single precision lies just below 0.1 for factor 1.
-    for (const auto& c : { Case { 1.0f, 44100.0, 4409 }, Case { 1.0f, 48000.0, 4799 }, Case { 0.0f, 48000.0, 24000 }, Case { 0.5f, 96000.0, 28800 } })
+    // A rate whose hold has more samples than an int counts holds for the longest count;
+    // one that is not a number holds for none.
+    for (const auto& c : { Case { 1.0f, 44100.0, 4409 }, Case { 1.0f, 48000.0, 4799 }, Case { 0.0f, 48000.0, 24000 }, Case { 0.5f, 96000.0, 28800 },
+                           Case { 0.0f, 1.0e12, std::numeric_limits<int>::max() }, Case { 0.0f, std::numeric_limits<double>::infinity(), std::numeric_limits<int>::max() },
+                           Case { 0.0f, std::nan (""), 0 }, Case { 0.0f, -48000.0, 0 } })
     {
         PeakMeter meter;
         meter.hold_factor = c.hold_factor;
         meter.set_sample_rate (c.rate);
-        EXPECT_EQ (meter.sample_rate, c.rate);
+        EXPECT_TRUE (meter.sample_rate == c.rate || (std::isnan (meter.sample_rate) && std::isnan (c.rate)));
         EXPECT_EQ (meter.hold_length, c.hold_length) << c.hold_factor << " at " << c.rate;
     }
 }

@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <random>
 
 namespace ormo::test
@@ -120,7 +121,8 @@ TEST (KickRender, UnplayableInputsNeitherLengthenTheKickNorReachTheSamples)
 
 TEST (KickRender, BeforeARateIsKnownTheKickIsOneHundredZeros)
 {
-    for (double rate : { -1.0, 0.0, std::nan ("") })
+    // Beyond the highest usable rate an 11 s kick has more samples than an int counts.
+    for (double rate : { -1.0, 0.0, std::nan (""), std::numeric_limits<double>::infinity(), 2.0e8, KickRender::highest_rate * 1.000001 })
     {
         Fixture f (rate);
         f.render.waves[0].playback = constant_sample (1.0f, 1000, 44100.0);
@@ -141,6 +143,11 @@ TEST (KickRender, BeforeARateIsKnownTheKickIsOneHundredZeros)
     const auto before = f.render.render_count;
     f.render.render();
     EXPECT_EQ (f.render.render_count, before + 1);
+
+    // At the highest usable rate the longest kick just fits.
+    Fixture top (KickRender::highest_rate);
+    top.render.waves[0].playback = constant_sample (1.0f, 6 * 44100, 44100.0);
+    EXPECT_EQ (top.render.get_kick_length(), std::numeric_limits<int>::max());
 }
 
 TEST (KickRender, HardFadesSwitchRightAfterTheirCentre)
