@@ -8,13 +8,15 @@
 namespace ormo
 {
 Synth::Synth (Model& model)
-    : num_voices (model.num_voices),
+    : juce::MPESynthesiser (note_tracker),
+      num_voices (model.num_voices),
       mod_src_provider (model.mod_src_provider),
       param_registry (model.param_registry),
       mono_mode (model.num_voices)
 {
-    setPressureTrackingMode (juce::MPEInstrument::allNotesOnChannel);
-    setTimbreTrackingMode (juce::MPEInstrument::allNotesOnChannel);
+    note_tracker.set_listener (this);
+    note_tracker.set_tracking_modes (juce::MPEInstrument::allNotesOnChannel, juce::MPEInstrument::lastNotePlayedOnChannel,
+                                     juce::MPEInstrument::allNotesOnChannel);
     // MIDI events take effect on their own sample, however close together they come.
     setMinimumRenderingSubdivisionSize (1, true);
     last_pressure.insertMultiple (0, 0, num_channel_entries);
@@ -47,7 +49,11 @@ void Synth::prepare_to_play (double rate)
     if (rate == sample_rate)
         return;
     sample_rate = rate;
+    // The framework would release its instrument's notes first: so are the tracker's.
+    note_tracker.release_all_notes();
+    _changing_rate = true;
     setCurrentPlaybackSampleRate (rate);
+    _changing_rate = false;
     {
         // The framework releases every note before it turns the voices off, and a
         // released voice ignores the later stop: clear them here, or they would
@@ -63,6 +69,13 @@ void Synth::prepare_to_play (double rate)
         voice->sample_rate = rate;
         voice->on_sample_rate_changed (rate);
     }
+}
+
+void Synth::turnOffAllVoices (bool allow_tail_off)
+{
+    juce::MPESynthesiser::turnOffAllVoices (allow_tail_off);
+    if (! _changing_rate)
+        note_tracker.release_all_notes();
 }
 
 void Synth::handleMidiEvent (const juce::MidiMessage& message) noexcept

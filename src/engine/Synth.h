@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/MonoMode.h"
+#include "engine/NoteTracker.h"
 #include "engine/StereoBuffer.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
@@ -21,11 +22,26 @@ class Voice;
     channel 1 and all controllers to the sources, and calls the hooks below.
     No voice is stolen: a note that finds no free voice is not played.
 
+    The notes are tracked by its own NoteTracker, in fixed storage, with the
+    framework instrument's rules: the framework's instrument would grow and shrink
+    its list on the audio thread whenever two keys overlap.
+
     Locks: the framework's note-state lock (held by renderNextBlock and the rate
-    change) and its voice lock (get_voice_lock; held while voices render, are added
-    or are turned off). They are the only locks the audio thread waits on; other
-    threads take them only to add voices, to stop all sound and to change the rate. */
-class Synth : public juce::MPESynthesiser
+    change), the note tracker's lock and the framework's voice lock (get_voice_lock;
+    held while voices render, are added or are turned off), always in that order.
+    They are the only locks the audio thread waits on; other threads take them only
+    to add voices, to stop all sound and to change the rate. */
+namespace detail
+{
+    /** Built before the framework's synthesiser, which keeps a reference to it. */
+    struct NoteTrackerHolder
+    {
+        NoteTracker note_tracker;
+    };
+} // namespace detail
+
+class Synth : private detail::NoteTrackerHolder,
+              public juce::MPESynthesiser
 {
 public:
     /** Takes the voice count, the source provider and the parameter registry of the model. */
@@ -42,6 +58,13 @@ public:
     /** Audio thread: no allocation, no log, no signal. */
     void handleMidiEvent (const juce::MidiMessage& message) noexcept override;
     void handleController (int midi_channel, int controller_number, int controller_value) noexcept override;
+
+    /** Every voice off, then every held note forgotten (the framework's own instrument
+        holds none). Not under the voice lock. */
+    void turnOffAllVoices (bool allow_tail_off) override;
+
+    /** The notes held now, as the synthesiser tracks them. */
+    const NoteTracker& get_note_tracker() const noexcept { return note_tracker; }
 
     /** The framework's voice lock, for a derived synthesiser that stops all sound. */
     juce::CriticalSection& get_voice_lock() noexcept { return voicesLock; }
@@ -82,5 +105,9 @@ protected:
 private:
     template <typename Fn>
     void _for_each_source (Fn&& fn) noexcept;
+
+    // True while the framework changes the rate: it turns the voices off under its voice
+    // lock, and the notes were released before.
+    bool _changing_rate = false;
 };
 } // namespace ormo

@@ -10,12 +10,20 @@ namespace ormo
 namespace
 {
 /** The host blocks of one round: notes that start and end inside blocks, a note held
-    across blocks, a pitch wheel and a controller, and blocks longer than a sub-block.
-    At most one key is down at a time: the framework's MPE instrument grows and shrinks
-    its list of held notes whenever more than one key is down, which allocates. */
+    across blocks, overlapping keys, a chord of 16 keys on several channels with the
+    sustain pedal, a pitch wheel and a controller, and blocks longer than a sub-block. */
 std::vector<juce::MidiBuffer> one_round()
 {
-    std::vector<juce::MidiBuffer> blocks (4);
+    std::vector<juce::MidiBuffer> blocks (6);
+    blocks[0].addEvent (juce::MidiMessage::noteOn (1, 64, (juce::uint8) 80), 5);
+    blocks[1].addEvent (juce::MidiMessage::noteOff (1, 64), 30);
+    blocks[3].addEvent (juce::MidiMessage::controllerEvent (1, 64, 127), 0);
+    for (int key = 0; key < 16; ++key)
+    {
+        blocks[3].addEvent (juce::MidiMessage::noteOn (1 + key % 3, 40 + key, (juce::uint8) (60 + key)), 1 + key * 7);
+        blocks[4].addEvent (juce::MidiMessage::noteOff (1 + key % 3, 40 + key), 500 - key * 9);
+    }
+    blocks[5].addEvent (juce::MidiMessage::controllerEvent (1, 64, 0), 50);
     blocks[0].addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100), 10);
     blocks[0].addEvent (juce::MidiMessage::noteOff (1, 60), 300);
     blocks[1].addEvent (juce::MidiMessage::noteOn (1, 62, (juce::uint8) 90), 0);

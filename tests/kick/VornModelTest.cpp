@@ -273,12 +273,19 @@ TEST_F (StartUpPatch, IsLoadedOnTheMessageThreadWhenTheInstanceIsBuiltOnAHostThr
     p.reset();
 }
 
-/** The host blocks of one round: at most one key down at a time (the framework's MPE
-    instrument allocates while two or more are held), host notes between the automatic
-    ones, controllers, and blocks longer than a sub-block. */
+/** The host blocks of one round: a host note inside the automatic note's 1000 samples,
+    host notes between the automatic ones, a chord of 16 keys held over several blocks,
+    controllers, and blocks longer than a sub-block. */
 std::vector<juce::MidiBuffer> one_round()
 {
     std::vector<juce::MidiBuffer> blocks (44);
+    blocks[1].addEvent (juce::MidiMessage::noteOn (1, 62, (juce::uint8) 70), 17);
+    blocks[3].addEvent (juce::MidiMessage::noteOff (1, 62), 40);
+    for (int key = 0; key < 16; ++key)
+    {
+        blocks[30].addEvent (juce::MidiMessage::noteOn (1, 40 + key, (juce::uint8) (60 + key)), key * 3);
+        blocks[33].addEvent (juce::MidiMessage::noteOff (1, 40 + key), 400 - key * 5);
+    }
     blocks[10].addEvent (juce::MidiMessage::noteOn (1, 64, (juce::uint8) 90), 17);
     blocks[11].addEvent (juce::MidiMessage::controllerEvent (1, 74, 20), 5);
     blocks[12].addEvent (juce::MidiMessage::noteOff (1, 64), 300);
