@@ -53,8 +53,10 @@ public:
     virtual void stop_all_sound() = 0;
 
     /** Instrument: renders num_samples (at most max_sub_block_size) into output_buffer;
-        the MIDI events start at 0. Audio thread: no allocation, no waiting
-        (the synthesiser's note and voice locks excepted), no log, no signal. */
+        the MIDI events start at 0; `midi` has reserved the processor's sub-block room
+        (PluginProcessor::get_sub_block_midi_room), in which events the model adds must
+        fit. Audio thread: no allocation, no waiting (the synthesiser's locks
+        excepted), no log, no signal. */
     virtual void render_next_block (juce::MidiBuffer& midi, int num_samples) noexcept;
 
     /** Effect: processes the two channels in place. Audio thread, as above. */

@@ -1,5 +1,6 @@
 #include "engine/PluginProcessor.h"
 
+#include "engine/BoundedMidi.h"
 #include "engine/Model.h"
 #include "foundation/MessageThread.h"
 #include "foundation/SIMD.h"
@@ -98,10 +99,22 @@ const juce::String PluginProcessor::getName() const
     return TheVST::_plugin_name;
 }
 
+int PluginProcessor::sub_block_midi_events (int samples_per_block) noexcept
+{
+    return juce::jlimit (min_sub_block_midi_events, 1 << 20, samples_per_block);
+}
+
 void PluginProcessor::prepareToPlay (double rate, int samples_per_block)
 {
     sample_rate = rate;
     block_size = samples_per_block;
+
+    // No audio runs while the host prepares: the sub-block's MIDI room is sized here, so
+    // that a burst of events never makes the block loop allocate.
+    _host_midi_room = BoundedMidi::bytes_for (3) * sub_block_midi_events (samples_per_block);
+    _sub_block_midi_room = juce::jmax (_sub_block_midi_room, _host_midi_room + model_midi_room_bytes);
+    _sub_block_midi.ensureSize ((size_t) _sub_block_midi_room);
+
     if (auto model = get_model())
         model->prepare_to_play (rate);
 }
@@ -140,13 +153,17 @@ void PluginProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Midi
                 break;
 
             _sub_block_midi.clear();
+            int dropped = 0;
             for (auto it = midi.findNextSamplePosition (offset); it != midi.cend(); ++it)
             {
                 const auto event = *it;
                 if (event.samplePosition >= offset + n)
                     break;
-                _sub_block_midi.addEvent (event.data, event.numBytes, event.samplePosition - offset);
+                if (! BoundedMidi::add (_sub_block_midi, event.data, event.numBytes, event.samplePosition - offset, _host_midi_room))
+                    ++dropped;
             }
+            if (dropped > 0)
+                count_dropped_midi_events (dropped);
 
             if (is_synth)
             {
@@ -266,6 +283,9 @@ bool PluginProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
 
 void PluginProcessor::timerCallback()
 {
+    if (const int dropped = _dropped_midi_events.exchange (0); dropped > 0)
+        log_error ("left out " + juce::String (dropped) + " MIDI event(s) beyond the room of a sub-block ("
+                   + juce::String (_host_midi_room) + " bytes)");
     plugin_settings.reload();
     on_timer_callback();
 }

@@ -95,7 +95,7 @@ public:
     const bool is_synth;
 
 private:
-    juce::SharedResourcePointer<ReleasePool> _release_pool;
+    ReleasePool::Share _release_pool;
 
 public:
     juce::PropertiesFile plugin_settings;
@@ -112,13 +112,32 @@ public:
 
 private:
     juce::MidiBuffer _sub_block_midi;
+    int _sub_block_midi_room = sub_block_midi_bytes; // bytes reserved in _sub_block_midi
+    int _host_midi_room = sub_block_midi_bytes;      // of which the host's events take at most
+    std::atomic<int> _dropped_midi_events { 0 };
 
 public:
     /** Editors of this instance now open: the editor raises it when built and lowers it when gone. */
     std::atomic<int> open_editors { 0 };
 
+    /** Counts MIDI events left out because their sub-block had no room; the message
+        thread logs the count once a second. Any thread, the audio thread included. */
+    void count_dropped_midi_events (int num_events) noexcept { _dropped_midi_events.fetch_add (num_events); }
+
+    /** The host events one sub-block carries at most: room for this many three-byte
+        events, or for the events of one sample per sample of the host's longest block
+        when that is more. Longer events (system exclusive) take more of the room. */
+    static int sub_block_midi_events (int samples_per_block) noexcept;
+
+    /** The bytes the sub-block's MIDI buffer has reserved: the host's events and the
+        model's own additions together stay within it. Audio thread. */
+    int get_sub_block_midi_room() const noexcept { return _sub_block_midi_room; }
+
     static constexpr int settings_reload_ms = 1000;
     static constexpr int sub_block_midi_bytes = 512;
+    static constexpr int min_sub_block_midi_events = 256;
+    /** Room kept beyond the host's events for what the model adds to a sub-block itself. */
+    static constexpr int model_midi_room_bytes = 1024;
 
 private:
     static BusesProperties _make_buses (bool is_synth);

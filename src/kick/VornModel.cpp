@@ -1,5 +1,6 @@
 #include "kick/VornModel.h"
 
+#include "engine/BoundedMidi.h"
 #include "engine/ModSrcMainADSR.h"
 #include "engine/ModSrcProvider.h"
 #include "engine/ModSrcRegistry.h"
@@ -225,8 +226,16 @@ void VornModel::_merge_automatic_notes (juce::MidiBuffer& midi, int n) noexcept
             const int p = juce::jmax (samples_to_next_beat, 0);
             const juce::uint8 note_on[] = { 0x90, (juce::uint8) auto_note_number, (juce::uint8) auto_note_velocity };
             const juce::uint8 note_off[] = { 0x80, (juce::uint8) auto_note_number, 0x00 };
-            pending_midi.addEvent (note_on, 3, p);
-            pending_midi.addEvent (note_off, 3, p + auto_note_length_samples);
+            // The pair or nothing: a note-on without its note-off would hold its key.
+            if (BoundedMidi::has_room (pending_midi, 2 * BoundedMidi::bytes_for (3), pending_midi_bytes))
+            {
+                BoundedMidi::add (pending_midi, note_on, 3, p, pending_midi_bytes);
+                BoundedMidi::add (pending_midi, note_off, 3, p + auto_note_length_samples, pending_midi_bytes);
+            }
+            else
+            {
+                processor.count_dropped_midi_events (2);
+            }
             samples_to_next_beat = (p - n) + beat;
         }
         else
@@ -240,10 +249,11 @@ void VornModel::_merge_automatic_notes (juce::MidiBuffer& midi, int n) noexcept
     pending_midi_spare.clear();
     for (const auto event : pending_midi)
     {
-        if (event.samplePosition < n)
-            midi.addEvent (event.data, event.numBytes, event.samplePosition);
-        else
-            pending_midi_spare.addEvent (event.data, event.numBytes, event.samplePosition - n);
+        const bool kept = event.samplePosition < n
+                              ? BoundedMidi::add (midi, event.data, event.numBytes, event.samplePosition, processor.get_sub_block_midi_room())
+                              : BoundedMidi::add (pending_midi_spare, event.data, event.numBytes, event.samplePosition - n, pending_midi_bytes);
+        if (! kept)
+            processor.count_dropped_midi_events (1);
     }
     pending_midi.swapWith (pending_midi_spare);
     pending_midi_spare.clear();

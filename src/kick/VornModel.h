@@ -43,8 +43,8 @@ public:
     void stop_all_sound() override;
 
     /** One sub-block into the hub's output buffer, with the automatic trigger's due notes.
-        Audio thread: no allocation (while the trigger's queue stays within its reserved
-        room), no waiting but on the synthesiser's note and voice locks, no log, no signal. */
+        Audio thread: no allocation (an event that finds no reserved room is left out and
+        counted), no waiting but on the synthesiser's locks, no log, no signal. */
     void render_next_block (juce::MidiBuffer& midi, int num_samples) noexcept override;
     using Model::render_next_block;
 

@@ -81,6 +81,47 @@ TEST (PluginProcessorTest, HostBlocksAreCutIntoSubBlocksWithTheirMidiShiftedToZe
     }
 }
 
+TEST (PluginProcessorTest, AMidiBurstNeverMakesTheBlockLoopAllocateAndWhatHasNoRoomIsCountedAndLogged)
+{
+    struct Case
+    {
+        int host_block;
+        int events;
+        int positions; // the events spread over this many samples
+        int kept;      // what reaches the model
+    };
+    // Room for one three-byte event per sample of the host's longest block, 256 at least.
+    const Case cases[] = { { 512, 120, 100, 120 }, { 512, 512, 1, 512 }, { 512, 600, 50, 512 }, { 64, 300, 64, 256 }, { 4096, 3000, 256, 3000 } };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.events) + " events with host blocks of " + juce::String (c.host_block));
+        HostedProcessor<> processor (256);
+        processor.prepareToPlay (48000.0, c.host_block);
+        auto buffer = filled_buffer (2, juce::jmin (c.host_block, 256), 0.0f);
+        juce::MidiBuffer midi;
+        midi.ensureSize ((size_t) c.events * 16);
+        for (int i = 0; i < c.events; ++i)
+            midi.addEvent (juce::MidiMessage::controllerEvent (1, 74, i % 128), i % c.positions);
+
+        const auto line = "left out " + juce::String (c.events - c.kept) + " MIDI event(s)";
+        const int lines_before = test::count_in_log (line);
+
+        test::AllocationCounter counter;
+        processor.processBlock (buffer, midi);
+        counter.stop();
+
+        EXPECT_EQ (counter.get_allocations() + counter.get_deallocations(), 0);
+        ASSERT_EQ (processor.model->num_calls, 1);
+        EXPECT_EQ (processor.model->calls[0].num_events, c.kept);
+        if (c.kept < c.events && c.host_block == 64)
+        {
+            EXPECT_TRUE (test::run_message_loop_until ([&] { return test::count_in_log (line) > lines_before; }, 3000))
+                << "the message thread logs what was left out";
+        }
+    }
+}
+
 TEST (PluginProcessorTest, DenormalsAreOffWhileTheModelRendersAndTheModeIsRestoredAfter)
 {
     HostedProcessor<> processor;

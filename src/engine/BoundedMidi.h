@@ -1,0 +1,31 @@
+#pragma once
+
+#include <juce_audio_basics/juce_audio_basics.h>
+
+namespace ormo
+{
+/** MIDI buffers that never grow on the audio thread: the owner reserves room (in bytes,
+    with juce::MidiBuffer::ensureSize) where no audio runs, and an event joins the buffer
+    only while it fits in that room. */
+struct BoundedMidi
+{
+    /** The bytes an event of `num_bytes` takes inside a juce::MidiBuffer (its position
+        and size come with it). */
+    static constexpr int bytes_for (int num_bytes) noexcept { return num_bytes + (int) (sizeof (juce::int32) + sizeof (juce::uint16)); }
+
+    /** Whether `bytes` more fit in `room`. */
+    static bool has_room (const juce::MidiBuffer& buffer, int bytes, int room) noexcept
+    {
+        return buffer.data.size() + bytes <= room;
+    }
+
+    /** Adds the event when the buffer then holds no more than `room` bytes, which must
+        not be more than it reserved; false when it was left out. Audio thread: never allocates. */
+    static bool add (juce::MidiBuffer& buffer, const juce::uint8* data, int num_bytes, int position, int room) noexcept
+    {
+        if (num_bytes <= 0 || ! has_room (buffer, bytes_for (num_bytes), room))
+            return false;
+        return buffer.addEvent (data, num_bytes, position);
+    }
+};
+} // namespace ormo
