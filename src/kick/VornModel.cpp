@@ -124,6 +124,13 @@ void VornModel::_init_the_synth()
     for (int i = 0; i < num_voices; ++i)
         synth->add_voice (new VornVoice (*synth));
 
+    // A loaded state is rendered before its load returns, and so before the host's set-state
+    // call does: its first note never waits for the timer.
+    the_state->_on_state_set.connect (synth.get(), [s = synth.get()] {
+        s->set_needs_update();
+        s->update_now();
+    });
+
     mod_strip_state->_on_fx_inserted.connect (mod_src_provider.get(), [this] (juce::ValueTree& child, int) { _add_source_for (child); });
     mod_strip_state->_on_fx_removed.connect (mod_src_provider.get(), [this] (juce::ValueTree& child, int) { _remove_source_for (child); });
 
@@ -167,6 +174,9 @@ void VornModel::prepare_to_play (double sample_rate)
     synth->prepare_to_play (sample_rate);
     peak_meter->set_sample_rate (sample_rate);
     host_sample_rate = sample_rate;
+    // The host may render at once, without a message loop: the kick for this rate is
+    // published before the host's call returns.
+    synth->update_now();
 }
 
 void VornModel::stop_all_sound()

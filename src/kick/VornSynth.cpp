@@ -1,6 +1,7 @@
 #include "kick/VornSynth.h"
 
 #include "engine/PluginProcessor.h"
+#include "foundation/MessageThread.h"
 #include "kick/KickRenderInputs.h"
 #include "kick/VornModel.h"
 #include "kick/VornVoice.h"
@@ -94,6 +95,8 @@ VornSynth::VornSynth (PluginProcessor* owner, VornModel* kick_model)
         if (curve != nullptr)
             curve->_on_points_changed.connect (this, [this] { set_needs_update(); });
 
+    _weak_self = this;
+
     // The voices have a (silent) kick from the start.
     check_and_update_if_needed();
     startTimer (render_interval_ms);
@@ -167,6 +170,31 @@ void VornSynth::_fill_render_inputs (double rate)
 
 void VornSynth::check_and_update_if_needed()
 {
+    const juce::ScopedTryLock sl (_render_lock);
+    if (sl.isLocked())
+        _update_if_needed();
+}
+
+void VornSynth::update_now()
+{
+    const juce::ScopedLock sl (_render_lock);
+    _update_if_needed();
+}
+
+juce::String VornSynth::get_pitch_note_text() const
+{
+    const juce::ScopedLock sl (_render_lock);
+    return renderer.pitch_note_text;
+}
+
+juce::String VornSynth::get_pitch_hz_text() const
+{
+    const juce::ScopedLock sl (_render_lock);
+    return renderer.pitch_hz_text;
+}
+
+void VornSynth::_update_if_needed()
+{
     if (renderer.busy.load())
         return;
     if (! needs_update.exchange (false))
@@ -182,7 +210,25 @@ void VornSynth::check_and_update_if_needed()
     kick->sample_rate = rate;
     rendered_kick.set_next (kick);
 
-    published_render_count = renderer.render_count;
-    on_kick_rendered.emit (published_render_count);
+    const int count = renderer.render_count;
+    if (MessageThread::check())
+    {
+        _tell_rendered (count);
+        return;
+    }
+    auto weak = _weak_self;
+    juce::MessageManager::callAsync ([weak, count] {
+        if (auto* self = dynamic_cast<VornSynth*> (weak.get()))
+            self->_tell_rendered (count);
+    });
+}
+
+void VornSynth::_tell_rendered (int count)
+{
+    // A count posted from another thread may arrive after a newer one.
+    if (count <= published_render_count)
+        return;
+    published_render_count = count;
+    on_kick_rendered.emit (count);
 }
 } // namespace ormo

@@ -68,8 +68,14 @@ public:
     VornSynth (PluginProcessor* processor, VornModel* model);
     ~VornSynth() override;
 
-    /** Renders and publishes when a render is due and none runs. Message thread. */
+    /** Renders and publishes when a render is due and none runs. Message thread (the
+        timer); a render running on another thread is not waited for. */
     void check_and_update_if_needed();
+
+    /** Renders and publishes at once when a render is due, after waiting for one that
+        runs. The host's prepare step and the end of a state load call it on their own
+        threads, so that no note waits for the timer. Any thread but the audio thread. */
+    void update_now();
 
     /** Any thread: only raises the flag (the value is not used). */
     void set_needs_update (float value01);
@@ -85,14 +91,17 @@ public:
     /** The newest kick for the message thread (waits for the hand-over's spin flag). */
     std::shared_ptr<RenderedKick> get_newest_kick() const { return rendered_kick.get_next(); }
 
-    const juce::String& get_pitch_note_text() const noexcept { return renderer.pitch_note_text; }
-    const juce::String& get_pitch_hz_text() const noexcept { return renderer.pitch_hz_text; }
+    /** The pitch of the newest render. Message thread (waits while a render runs). */
+    juce::String get_pitch_note_text() const;
+    juce::String get_pitch_hz_text() const;
 
     PluginProcessor* const processor;
     VornModel* const model;
     KickRender renderer;
     RealTimePtr<RenderedKick> rendered_kick;
     Signal<int> on_kick_rendered;
+    /** The render counter as of the last publication. Message thread: a render on another
+        thread publishes its kick at once and its count through the message thread. */
     int published_render_count = -1;
 
     std::shared_ptr<PluginParam> fade_1_center_param;
@@ -122,9 +131,16 @@ public:
 
 private:
     void _fill_render_inputs (double rate);
+    void _update_if_needed();
+    void _tell_rendered (int render_count);
 
     // Written by the thread that prepares playback, taken by the next render, so the
     // rate kept with a kick is the one it was rendered at.
     std::atomic<double> _rate_for_next_render { -1.0 };
+
+    // One render at a time, whichever thread renders; the renderer's inputs, counter
+    // and pitch texts belong to its holder.
+    juce::CriticalSection _render_lock;
+    juce::WeakReference<Receiver> _weak_self;
 };
 } // namespace ormo

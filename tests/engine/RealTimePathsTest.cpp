@@ -151,6 +151,8 @@ TEST_F (RealTimeTest, AudioThreadPathsNeitherAllocateNorLockNorFree)
     int delivered = 0;
     host_value->_on_value01_changed.connect (&r, [&] (float) { ++delivered; });
     ASSERT_TRUE (test::run_message_loop_until ([&] { return delivered > 0; }));
+    if (! test::AllocationCounter::sees_malloc_and_locks())
+        GTEST_SKIP() << "under a sanitizer the counter sees operator new and delete only: malloc and locks went uncounted";
 }
 
 TEST_F (RealTimeTest, AudioThreadKeepsWhatItHasWhileTheWriterHoldsTheFlags)

@@ -35,7 +35,7 @@ HostedPlugin::~HostedPlugin()
     instance.reset();
 }
 
-void HostedPlugin::prepare (double new_rate, int new_max_block)
+void HostedPlugin::prepare (double new_rate, int new_max_block, bool at_once)
 {
     if (_prepared)
         instance->releaseResources();
@@ -46,7 +46,8 @@ void HostedPlugin::prepare (double new_rate, int new_max_block)
     instance->prepareToPlay (rate, max_block);
     _prepared = true;
 
-    run_message_loop_for (2 * render_tick_ms);
+    if (! at_once)
+        run_message_loop_for (2 * render_tick_ms);
 }
 
 void HostedPlugin::process (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)

@@ -26,9 +26,9 @@ public:
     bool loaded() const noexcept { return instance != nullptr; }
 
     /** Prepares playback at the rate (released and prepared anew when it ran before),
-        then runs the message loop for longer than the plug-in's render tick, as the
-        host's message thread would before the first note. */
-    void prepare (double rate, int max_block = 4096);
+        then, unless `at_once`, runs the message loop for longer than the plug-in's render
+        tick, as the host's message thread would before the first note. */
+    void prepare (double rate, int max_block = 4096, bool at_once = false);
 
     /** One host block on the calling thread. */
     void process (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi);

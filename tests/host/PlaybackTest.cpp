@@ -6,6 +6,7 @@
 #include "StateBlock.h"
 
 #include "support/KickSound.h"
+#include "support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
 
@@ -26,6 +27,19 @@ protected:
 
     HostedPlugin plugin { HostedPlugin::built_bundle() };
 };
+
+/** The first sample index from `from` on at which the two outputs differ on either
+    channel; -1 when they are the same there. */
+int first_difference (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b, int from = 0)
+{
+    if (a.getNumSamples() != b.getNumSamples() || a.getNumChannels() != b.getNumChannels())
+        return 0;
+    for (int i = from; i < a.getNumSamples(); ++i)
+        for (int ch = 0; ch < a.getNumChannels(); ++ch)
+            if (a.getSample (ch, i) != b.getSample (ch, i))
+                return i;
+    return -1;
+}
 } // namespace
 
 TEST_F (Playback, FirstNoteOfAFreshInstallSoundsLikeAFinishedKickAtEveryHostRate)
@@ -52,6 +66,46 @@ TEST_F (Playback, FirstNoteOfAFreshInstallSoundsLikeAFinishedKickAtEveryHostRate
         EXPECT_GT (kick.sounding_seconds, 0.3) << kick.describe();
         EXPECT_NE (kick.note, "?") << kick.describe();
     }
+}
+
+TEST (PlaybackAtOnce, TheFirstNoteAfterPrepareOrAStateSoundsAsEveryLaterOne)
+{
+    // A host that renders right after it prepared or handed over a state (an offline
+    // bounce, a project opened and rendered faster than real time) gives the plug-in no
+    // time for its render tick.
+    HostedPlugin plugin (HostedPlugin::built_bundle());
+    ASSERT_TRUE (plugin.loaded()) << plugin.error;
+    const double rate = 48000.0;
+    const int length = (int) (0.5 * rate);
+
+    // A later note fades the one before it out within its first 50 samples; from
+    // then on it is the kick alone.
+    constexpr int after_choke = 64;
+    auto play_three_at_once = [&] (const char* after) {
+        SCOPED_TRACE (after);
+        const auto first = plugin.play_note (length);
+        EXPECT_GE (last_non_zero (first, 0), 0) << "the first note sounds";
+        for (int i = 0; i < 2; ++i)
+        {
+            const auto later = plugin.play_note (length);
+            EXPECT_EQ (first_difference (first, later, after_choke), -1) << "a later note differs from the first";
+        }
+        run_message_loop_for (3 * HostedPlugin::render_tick_ms);
+        EXPECT_EQ (first_difference (first, plugin.play_note (length), after_choke), -1) << "the note after the render tick differs";
+        return first;
+    };
+
+    plugin.prepare (rate, 4096, true);
+    const auto prepared = play_three_at_once ("prepare");
+
+    bool edited = false;
+    ASSERT_TRUE (plugin.edit_state ([&] (juce::XmlElement& state) { edited = set_stored_parameter (state, "wave_2_gain", -18.0); }));
+    ASSERT_TRUE (edited);
+    const auto loaded = play_three_at_once ("a state");
+    EXPECT_NE (first_difference (prepared, loaded, after_choke), -1) << "the state's own kick plays";
+
+    plugin.prepare (96000.0, 512, true);
+    play_three_at_once ("a new rate");
 }
 
 TEST_F (Playback, NoteLastsAsLongAsItsRenderAtEveryRateTheHostChooses)

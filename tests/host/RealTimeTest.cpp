@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 namespace ormo::test
 {
 TEST (RealTime, CounterSeesWhatThePluginDoesOnTheCallingThread)
@@ -48,20 +50,40 @@ TEST (RealTime, ProcessNeitherAllocatesNorWaitsAfterWarmUp)
     auto* pitch = plugin.find_parameter ("Pitch");
     ASSERT_NE (pitch, nullptr);
 
-    // One key at a time: the framework's MPE instrument allocates while two are down.
+    // Keys held across blocks and overlapping, a chord of 16 struck at once and one
+    // spread over a block, notes that start and end inside one block.
+    struct Event
+    {
+        int position;
+        bool on;
+        int key;
+    };
     struct Block
     {
         int size;
-        int note_on_at;
-        int note_off_at;
+        std::vector<Event> events;
     };
-    const Block round[] = { { 512, 17, -1 }, { 512, -1, -1 }, { 37, -1, 5 },   { 480, 0, -1 },    { 512, -1, 300 },
-                            { 1, -1, -1 },   { 512, 511, -1 }, { 256, -1, 10 }, { 512, 100, 200 }, { 100, -1, -1 } };
+    std::vector<Block> round = { { 512, { { 17, true, 60 } } },
+                                 { 512, { { 3, true, 62 }, { 400, false, 60 } } },
+                                 { 37, { { 5, true, 64 }, { 30, false, 62 } } },
+                                 { 480, { { 0, false, 64 } } },
+                                 { 512, {} },
+                                 { 1, { { 0, true, 66 } } },
+                                 { 512, { { 511, false, 66 } } },
+                                 { 256, {} },
+                                 { 512, {} },
+                                 { 100, {} } };
+    for (int key = 0; key < 16; ++key)
+    {
+        round[4].events.push_back ({ 0, true, 40 + key });
+        round[7].events.push_back ({ 10 + key * 15, false, 40 + key });
+        round[8].events.push_back ({ key * 31, true, 70 + key });
+        round[9].events.push_back ({ 99 - key * 6, false, 70 + key });
+    }
 
     juce::AudioBuffer<float> buffer (2, 512);
     juce::MidiBuffer midi;
     midi.ensureSize (1024);
-    int key = 60;
     float value = 0.2f;
     float loudest = 0.0f;
 
@@ -71,10 +93,8 @@ TEST (RealTime, ProcessNeitherAllocatesNorWaitsAfterWarmUp)
             buffer.setSize (2, block.size, false, false, true);
             buffer.clear();
             midi.clear();
-            if (block.note_on_at >= 0)
-                midi.addEvent (juce::MidiMessage::noteOn (1, key, (juce::uint8) 110), block.note_on_at);
-            if (block.note_off_at >= 0)
-                midi.addEvent (juce::MidiMessage::noteOff (1, key++), block.note_off_at);
+            for (const auto& e : block.events)
+                midi.addEvent (e.on ? juce::MidiMessage::noteOn (1, e.key, (juce::uint8) 110) : juce::MidiMessage::noteOff (1, e.key), e.position);
             value = value > 0.7f ? 0.2f : value + 0.05f;
             pitch->setValue (value);
 
@@ -105,5 +125,7 @@ TEST (RealTime, ProcessNeitherAllocatesNorWaitsAfterWarmUp)
     EXPECT_EQ (allocations, 0);
     EXPECT_EQ (waits, 0);
     EXPECT_GT (loudest, 0.0f);
+    if (! AllocationCounter::sees_malloc_and_locks())
+        GTEST_SKIP() << "under a sanitizer the counter sees operator new and delete only: malloc, locks and waits went uncounted";
 }
 } // namespace ormo::test

@@ -2,6 +2,7 @@
 #include "kick/KickPartsFixture.h"
 
 #include <cmath>
+#include <thread>
 
 namespace ormo::test
 {
@@ -81,7 +82,7 @@ TEST_F (SynthTest, EveryRenderedParameterCurveAndLayerAsksForARenderButOutputGai
 TEST_F (SynthTest, TenChangesWithinOneTickGiveOneRenderAndOutputGainGivesNone)
 {
     processor->prepareToPlay (44100.0, 512);
-    ASSERT_TRUE (wait_for_render());
+    ASSERT_EQ (synth.get_newest_kick()->sample_rate, 44100.0);
     const int after_first = synth.published_render_count;
 
     for (const auto& id : { "crv_gain", "crv_sat", "crv_pitch", "crv_cutoff", "crv_reso", "crv_dirt", "wave_1_gain",
@@ -98,25 +99,41 @@ TEST_F (SynthTest, TenChangesWithinOneTickGiveOneRenderAndOutputGainGivesNone)
     EXPECT_EQ (synth.published_render_count, after_first + 1);
 }
 
-TEST_F (SynthTest, ARateChangeAloneRendersAtTheNewRateAndTheKickKeepsTheRateItWasRenderedAt)
+TEST_F (SynthTest, TheHostsPrepareStepRendersAtItsRateBeforeItReturnsAndTheTickRendersOtherRateChanges)
 {
-    processor->prepareToPlay (44100.0, 512);
-    ASSERT_TRUE (wait_for_render());
-    auto kick = synth.get_newest_kick();
-    EXPECT_EQ (kick->sample_rate, 44100.0);
-    EXPECT_EQ (kick->samples.size(), empty_kick_length (44100.0));
+    for (const double rate : { 44100.0, 48000.0 })
+    {
+        processor->prepareToPlay (rate, 512);
+        const auto kick = synth.get_newest_kick();
+        EXPECT_EQ (kick->sample_rate, rate);
+        EXPECT_EQ (kick->samples.size(), empty_kick_length (rate));
+        EXPECT_FALSE (synth.needs_update.load());
+        EXPECT_FALSE (synth.get_pitch_hz_text().isEmpty()) << "a render at a known rate estimates the pitch";
+    }
+    EXPECT_EQ (synth.published_render_count, synth.renderer.render_count);
 
-    processor->prepareToPlay (48000.0, 512);
+    // A rate change that does not come through the host's prepare step waits for the tick,
+    // and a sounding note keeps the kick it took: the kick keeps the rate it was rendered at.
+    const auto before = synth.get_newest_kick();
+    synth.prepare_to_play (96000.0);
     EXPECT_TRUE (synth.needs_update.load());
-    // Until the next tick the newest kick is still the one rendered at 44.1 kHz.
-    EXPECT_EQ (model.host_sample_rate.load(), 48000.0);
-    EXPECT_EQ (synth.get_newest_kick()->sample_rate, 44100.0);
-
+    EXPECT_EQ (synth.get_newest_kick()->sample_rate, 48000.0);
     ASSERT_TRUE (wait_for_render());
-    kick = synth.get_newest_kick();
-    EXPECT_EQ (kick->sample_rate, 48000.0);
-    EXPECT_EQ (kick->samples.size(), empty_kick_length (48000.0));
-    EXPECT_FALSE (synth.get_pitch_hz_text().isEmpty()) << "a render at a known rate estimates the pitch";
+    EXPECT_EQ (synth.get_newest_kick()->sample_rate, 96000.0);
+    EXPECT_EQ (synth.get_newest_kick()->samples.size(), empty_kick_length (96000.0));
+    EXPECT_EQ (before->sample_rate, 48000.0);
+}
+
+TEST_F (SynthTest, ARenderOnAHostThreadPublishesAtOnceAndItsCountOnTheMessageThread)
+{
+    synth.prepare_to_play (44100.0);
+    const int before = synth.published_render_count;
+    std::thread host ([&] { synth.update_now(); });
+    host.join();
+    EXPECT_EQ (synth.get_newest_kick()->sample_rate, 44100.0) << "published before update_now returned";
+    EXPECT_EQ (synth.published_render_count, before) << "the count belongs to the message thread";
+    ASSERT_TRUE (run_message_loop_until ([&] { return synth.published_render_count != before; }, 2000));
+    EXPECT_EQ (synth.published_render_count, synth.renderer.render_count);
 }
 
 TEST_F (SynthTest, TheSecondCrossFadeLiesAfterTheFirstByTheGapInRenderAndDisplayAlike)
