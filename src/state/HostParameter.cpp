@@ -133,25 +133,33 @@ HostParameterPoller::~HostParameterPoller()
 
 void HostParameterPoller::add (const std::shared_ptr<HostParameter>& param)
 {
-    if (param != nullptr)
-        _params.push_back (param);
+    if (param == nullptr)
+        return;
+    const juce::ScopedLock sl (_lock);
+    _params.push_back (param);
 }
 
 void HostParameterPoller::poll()
 {
     MessageThread::refresh();
-    // By index: a receiver may add parameters while this runs.
-    for (size_t i = 0; i < _params.size();)
+    // By index, the list locked only to read it: a receiver may add parameters while
+    // this runs, and an instance built on another thread adds them while the timer runs.
+    for (size_t i = 0;;)
     {
-        if (auto param = _params[i].lock())
+        std::shared_ptr<HostParameter> param;
         {
-            param->deliver_pending_change();
-            ++i;
+            const juce::ScopedLock sl (_lock);
+            if (i >= _params.size())
+                return;
+            param = _params[i].lock();
+            if (param == nullptr)
+            {
+                _params.erase (_params.begin() + (std::ptrdiff_t) i);
+                continue;
+            }
         }
-        else
-        {
-            _params.erase (_params.begin() + (std::ptrdiff_t) i);
-        }
+        param->deliver_pending_change();
+        ++i;
     }
 }
 } // namespace ormo

@@ -92,6 +92,7 @@ public:
 private:
     void timerCallback() override { poll(); }
 
+    juce::CriticalSection _lock;
     std::vector<std::weak_ptr<HostParameter>> _params;
 };
 } // namespace ormo
