@@ -1,5 +1,7 @@
 #include "ui/LayoutReader.h"
 
+#include <string_view>
+
 namespace ormo
 {
 namespace
@@ -137,14 +139,44 @@ bool starts_after_space_with (const juce::String& line, const char* word)
     return trim_start (line).startsWith (word);
 }
 
-/** Whether the line stands in a place where the macro name is meant: between
-    blanks, next to "=", or as the first, last or only word. */
-bool qualifies_for (const juce::String& line, const juce::String& name)
+/** The UTF-8 bytes of a text, without a copy. */
+std::string_view utf8_of (const juce::String& text)
 {
-    if (line.contains (" " + name + " ") || line.contains ("=" + name) || line.contains (name + "="))
+    return { text.toRawUTF8(), text.getNumBytesAsUTF8() };
+}
+
+/** Whether the line stands in a place where the macro name is meant: between
+    blanks, next to "=", or as the first, last or only word of the trimmed line.
+    Works on the UTF-8 bytes, where every character it looks at is a single byte,
+    and makes no text: most lines do not hold most names at all. */
+bool qualifies_for (std::string_view line, std::string_view name)
+{
+    const auto n = name.size();
+    auto at = line.find (name);
+    if (at == std::string_view::npos)
+        return false;
+
+    // Between blanks, after "=" or before "=", at any occurrence (they may overlap).
+    for (; at != std::string_view::npos; at = line.find (name, at + 1))
+    {
+        const char before = at > 0 ? line[at - 1] : '\0';
+        const char after = at + n < line.size() ? line[at + n] : '\0';
+        if ((before == ' ' && after == ' ') || before == '=' || after == '=')
+            return true;
+    }
+
+    size_t first = 0, end = line.size();
+    while (first < end && is_space ((unsigned char) line[first]))
+        ++first;
+    while (end > first && is_space ((unsigned char) line[end - 1]))
+        --end;
+    const auto trimmed = line.substr (first, end - first);
+    if (trimmed == name)
         return true;
-    const auto trimmed = trim (line);
-    return trimmed.endsWith (" " + name) || trimmed == name || trimmed.startsWith (name + " ");
+    const bool ends_with_word = trimmed.size() > n && trimmed.compare (trimmed.size() - n, n, name) == 0
+                                && trimmed[trimmed.size() - n - 1] == ' ';
+    const bool begins_with_word = trimmed.size() > n && trimmed.compare (0, n, name) == 0 && trimmed[n] == ' ';
+    return ends_with_word || begins_with_word;
 }
 
 /** Each macro in order of first definition, on the current text. */
@@ -153,7 +185,7 @@ juce::String apply_text_macros (juce::String line, const TextMacros& macros, int
     for (int m = 0; m < count; ++m)
     {
         const auto& name = macros.names.getReference (m);
-        if (name.isNotEmpty() && qualifies_for (line, name))
+        if (name.isNotEmpty() && qualifies_for (utf8_of (line), utf8_of (name)))
             line = line.replace (name, macros.values.getReference (m));
     }
     return line;

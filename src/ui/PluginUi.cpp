@@ -6,6 +6,7 @@
 #include "ui/SettingKeys.h"
 
 #include <charconv>
+#include <utility>
 
 namespace ormo
 {
@@ -100,6 +101,14 @@ bool PluginUi::keyPressed (const juce::KeyPress& key)
 
 void PluginUi::resized()
 {
+    // The size the resize limits gave for a moment during the sizing: the sizing
+    // lays the editor out for the size it sets.
+    if (_holding_layout)
+    {
+        _layout_held = true;
+        return;
+    }
+
     const auto width = getWidth();
     const auto height = getHeight();
 
@@ -133,6 +142,10 @@ void PluginUi::set_plugin_dimensions()
 {
     const auto remembered_height = _processor._remembered_editor_height;
 
+    // The limits constrain the current bounds (0 x 0 at the first sizing), which
+    // the bounds set below replace at once: that size is not laid out.
+    _holding_layout = true;
+    _layout_held = false;
     setResizable (true, true);
     _sizing_done = false;
 
@@ -170,7 +183,13 @@ void PluginUi::set_plugin_dimensions()
         height = remembered_height;
         width = (int) ((float) remembered_height * aspect);
     }
-    setBounds (getX(), getY(), width, height);
+    _holding_layout = false;
+    // A held resize already left the editor at this size, so setting it again would
+    // not lay it out.
+    if (std::exchange (_layout_held, false) && getWidth() == width && getHeight() == height)
+        resized();
+    else
+        setBounds (getX(), getY(), width, height);
 
     _sizing_done = true;
 }

@@ -88,6 +88,9 @@ private:
     /** The four steps the colour and layout reload callbacks share. */
     void _reload();
 
+    /** While set_plugin_dimensions sets the limits: resized only notes that it ran. */
+    bool _holding_layout = false;
+    bool _layout_held = false;
     NamedColour _panel_back_clr { "panel_back_clr" };
     /** The embedded font, kept as long as the editor: a static would outlive the leak checker. */
     juce::Typeface::Ptr _typeface;

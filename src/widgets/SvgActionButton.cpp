@@ -15,6 +15,36 @@ std::unique_ptr<juce::Drawable> recoloured (const juce::Drawable& drawing, juce:
     copy->replaceColour (juce::Colours::white, colour);
     return copy;
 }
+
+/** Every copy of a path works out its stroke's outline again, and the button makes
+    fifteen copies for each set of pictures. So the source gets no stroke to work
+    out: a stroke that is never drawn (its fill is invisible, and only opaque white
+    is recoloured) gets no width, and a path drawn only by its stroke becomes its
+    outline, filled with the stroke's fill. Both draw, and recolour, as before. */
+void prepare_for_copies (juce::Drawable& drawing)
+{
+    if (auto* shape = dynamic_cast<juce::DrawableShape*> (&drawing))
+    {
+        const bool has_stroke = shape->getStrokeType().getStrokeThickness() > 0.0f;
+        auto* path = dynamic_cast<juce::DrawablePath*> (shape);
+        if (has_stroke && ! shape->getStrokeFill().isInvisible() && shape->getFill().isInvisible() && path != nullptr)
+        {
+            const auto outline = path->getStrokePath();
+            const auto fill = path->getStrokeFill();
+            path->setStrokeThickness (0.0f);
+            path->setStrokeFill (juce::FillType (juce::Colours::transparentBlack));
+            path->setFill (fill);
+            path->setPath (outline);
+        }
+        else if (has_stroke && shape->getStrokeFill().isInvisible())
+        {
+            shape->setStrokeThickness (0.0f);
+        }
+    }
+    for (auto* child : drawing.getChildren())
+        if (auto* part = dynamic_cast<juce::Drawable*> (child))
+            prepare_for_copies (*part);
+}
 } // namespace
 
 SvgActionButton::SvgActionButton (PluginUi* ui, const void* data, size_t size, bool stretched)
@@ -24,6 +54,8 @@ SvgActionButton::SvgActionButton (PluginUi* ui, const void* data, size_t size, b
 {
     juce::MemoryInputStream stream (data, size, false);
     _drawing = juce::Drawable::createFromImageDataStream (stream);
+    if (_drawing != nullptr)
+        prepare_for_copies (*_drawing);
 
     _named_strings.add ("on_clr", on_clr.get_name_ptr());
     _named_strings.add ("off_clr", off_clr.get_name_ptr());
@@ -56,9 +88,14 @@ void SvgActionButton::_update_image()
     if (_drawing == nullptr)
         return;
 
-    const auto off = off_clr.get_colour();
-    const auto on = on_clr.get_colour();
-    const auto disabled = recoloured (*_drawing, disabled_clr.get_colour());
+    // The pictures do not depend on the size: new ones only for new colours.
+    const std::array<juce::Colour, 3> colours { off_clr.get_colour(), on_clr.get_colour(), disabled_clr.get_colour() };
+    if (_picture_colours == colours)
+        return;
+    _picture_colours = colours;
+
+    const auto [off, on, disabled_colour] = colours;
+    const auto disabled = recoloured (*_drawing, disabled_colour);
     const auto normal = recoloured (*_drawing, off);
     const auto over = recoloured (*_drawing, brightened (off));
     const auto down = recoloured (*_drawing, brightened (on));

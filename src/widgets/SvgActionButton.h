@@ -7,7 +7,9 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <array>
 #include <memory>
+#include <optional>
 
 namespace ormo
 {
@@ -15,10 +17,11 @@ namespace ormo
     take the state colours: off_clr idle, brightened under the mouse, the other
     state's colour brightened while pressed, disabled_clr while disabled. The state
     pictures are recoloured copies made by update_image (at every resize and when
-    the user changed the colour names). A press emits on_click (toggle state
-    before), runs the framework's press handling, then emits after_click (state
-    after); the element's _on_mouse_down follows. Made in code; no click toggles
-    it. Message thread only. */
+    the user changed the colour names); the framework button scales them to any
+    size, so they are made anew only when one of the colours changed. A press
+    emits on_click (toggle state before), runs the framework's press handling, then
+    emits after_click (state after); the element's _on_mouse_down follows. Made in
+    code; no click toggles it. Message thread only. */
 class SvgActionButton : public juce::DrawableButton,
                         public Layoutable,
                         public SyncableButton
@@ -55,6 +58,8 @@ private:
 
     std::shared_ptr<juce::Drawable> _drawing;
     bool _resizing = false;
+    /** The off, on and disabled colours of the pictures the framework button holds. */
+    std::optional<std::array<juce::Colour, 3>> _picture_colours;
 
     JUCE_DECLARE_NON_COPYABLE (SvgActionButton)
 };

@@ -1,4 +1,5 @@
 #include "PaintedWidgets.h"
+#include "ui/ColourRegistry.h"
 #include "ui/EmbeddedResources.h"
 #include "widgets/ImageActionButton.h"
 #include "widgets/StateColours.h"
@@ -247,6 +248,137 @@ TEST_F (PictureButtons, SvgColourNamesChangedInCodeShowAfterUpdateImageOrTheNext
     button.setSize (100, 101);
     EXPECT_EQ (test::snapshot (button).getPixelAt (50, 12), colour_of ("tuerkis"));
     EXPECT_EQ (button.updates, 3);
+}
+
+TEST_F (PictureButtons, SvgButtonFollowsEveryColourChangeAtTheNextResize)
+{
+    auto button = svg_button (EmbeddedResources::menu_icon);
+    const auto pixel = [&] (bool toggled, juce::Button::ButtonState mouse, bool enabled) {
+        button->setToggleState (toggled, juce::dontSendNotification);
+        button->setEnabled (enabled);
+        button->setState (mouse);
+        return test::snapshot (*button).getPixelAt (20, 20);
+    };
+    int height = 40;
+    const auto resize = [&] { button->setSize (40, ++height); };
+
+    button->off_clr.set_name ("red");
+    button->on_clr.set_name ("green");
+    button->disabled_clr.set_name ("light_blue");
+    resize();
+    EXPECT_EQ (pixel (false, juce::Button::buttonNormal, true), colour_of ("red"));
+
+    resize(); // the same colours
+    EXPECT_EQ (pixel (false, juce::Button::buttonNormal, true), colour_of ("red"));
+    EXPECT_EQ (pixel (false, juce::Button::buttonDown, true), brightened (colour_of ("green")));
+
+    // Each colour alone shows in the pictures that use it.
+    button->on_clr.set_name ("gold");
+    resize();
+    EXPECT_EQ (pixel (false, juce::Button::buttonDown, true), brightened (colour_of ("gold")));
+    EXPECT_EQ (pixel (true, juce::Button::buttonNormal, true), colour_of ("gold"));
+    EXPECT_EQ (pixel (false, juce::Button::buttonNormal, true), colour_of ("red"));
+    button->disabled_clr.set_name ("rose");
+    resize();
+    EXPECT_EQ (pixel (false, juce::Button::buttonNormal, false), colour_of ("rose"));
+    EXPECT_EQ (pixel (true, juce::Button::buttonNormal, false), colour_of ("rose"));
+
+    // Back to a colour it had before.
+    button->on_clr.set_name ("green");
+    resize();
+    EXPECT_EQ (pixel (true, juce::Button::buttonOver, true), brightened (colour_of ("green")));
+
+    // The same names with other colours in a new colour table.
+    juce::MemoryInputStream table (juce::String ("red = 0xff102030\ngreen = 0xff405060\n").toRawUTF8(), 36, false);
+    ColourRegistry::_the_registry._read_from_stream (table);
+    resize();
+    EXPECT_EQ (pixel (false, juce::Button::buttonNormal, true), juce::Colour (0xff102030));
+    EXPECT_EQ (pixel (true, juce::Button::buttonNormal, true), juce::Colour (0xff405060));
+    EXPECT_EQ (pixel (true, juce::Button::buttonNormal, false), juce::Colours::red) << "a name the table lacks";
+    test::read_embedded_colours();
+}
+
+/** Stroked parts in every combination with fills, in white and in grey, one dashed. */
+const char* const stroke_svg = R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 100 100" width="100" height="100">
+  <path d="M10 10 L40 30 L10 50" fill="none" stroke="#ffffff" stroke-width="6" stroke-linejoin="round"/>
+  <path d="M50 10 L90 10" fill="none" stroke="#ffffff" stroke-width="4" stroke-dasharray="6 4"/>
+  <rect x="55" y="20" width="30" height="20" fill="#ffffff" stroke="#ffffff" stroke-width="3"/>
+  <rect x="15" y="60" width="25" height="25" fill="#ffffff" stroke="#808080" stroke-width="5"/>
+  <path d="M55 60 L90 90" fill="none" stroke="#808080" stroke-width="8" stroke-linecap="round"/>
+  <circle cx="70" cy="80" r="8" fill="#ffffff" stroke-width="9"/>
+</svg>)";
+
+TEST_F (PictureButtons, SvgButtonPicturesAreTheFrameworksRecolouringOfTheDrawing)
+{
+    struct Source
+    {
+        const char* name;
+        const void* data;
+        size_t size;
+    };
+    juce::Array<Source> sources { { "strokes", stroke_svg, std::strlen (stroke_svg) } };
+    for (const auto* name : { EmbeddedResources::product_logo, EmbeddedResources::menu_icon,
+                              EmbeddedResources::previous_icon, EmbeddedResources::next_icon })
+    {
+        const auto resource = EmbeddedResources::find (name);
+        sources.add ({ name, resource.data, resource.size });
+    }
+
+    const auto off = colour_of ("rose"), on = colour_of ("tuerkis"), disabled = colour_of ("shade4");
+    juce::Array<juce::Image> pictures;
+    for (const auto& source : sources)
+    {
+        SCOPED_TRACE (source.name);
+        SvgActionButton button (nullptr, source.data, source.size, false);
+        button.off_clr.set_name ("rose");
+        button.on_clr.set_name ("tuerkis");
+        button.disabled_clr.set_name ("shade4");
+        button.setSize (150, 110);
+
+        // A plain framework button with the drawing decoded anew and recoloured by the framework.
+        juce::MemoryInputStream stream (source.data, source.size, false);
+        const auto drawing = juce::Drawable::createFromImageDataStream (stream);
+        ASSERT_NE (drawing, nullptr);
+        const auto copy_in = [&] (juce::Colour colour) {
+            auto copy = drawing->createCopy();
+            copy->replaceColour (juce::Colours::white, colour);
+            return copy;
+        };
+        juce::DrawableButton plain ({}, juce::DrawableButton::ImageFitted);
+        plain.setColour (juce::DrawableButton::backgroundOnColourId, juce::Colours::transparentBlack);
+        plain.setColour (juce::DrawableButton::backgroundColourId, juce::Colours::transparentBlack);
+        plain.setImages (copy_in (off).get(), copy_in (brightened (off)).get(), copy_in (brightened (on)).get(),
+                         copy_in (disabled).get(), copy_in (on).get(), copy_in (brightened (on)).get(),
+                         copy_in (brightened (off)).get(), copy_in (disabled).get());
+        plain.setSize (150, 110);
+
+        for (const bool toggled : { false, true })
+            for (const bool enabled : { true, false })
+                for (const auto mouse : { juce::Button::buttonNormal, juce::Button::buttonOver, juce::Button::buttonDown })
+                {
+                    SCOPED_TRACE (juce::String (toggled ? "on " : "off ") + state_name (mouse) + (enabled ? "" : " disabled"));
+                    for (juce::Button* b : { (juce::Button*) &button, (juce::Button*) &plain })
+                    {
+                        b->setToggleState (toggled, juce::dontSendNotification);
+                        b->setEnabled (enabled);
+                        b->setState (mouse);
+                    }
+                    const auto ours = test::snapshot (button);
+                    const auto expected = test::snapshot (plain);
+                    int differing = 0;
+                    for (int y = 0; y < ours.getHeight(); ++y)
+                        for (int x = 0; x < ours.getWidth(); ++x)
+                            differing += ours.getPixelAt (x, y) != expected.getPixelAt (x, y) ? 1 : 0;
+                    EXPECT_EQ (differing, 0);
+                    EXPECT_GT (test::count_pixels (ours, enabled ? (toggled ? (mouse == juce::Button::buttonNormal ? on : mouse == juce::Button::buttonOver ? brightened (on) : brightened (off))
+                                                                           : (mouse == juce::Button::buttonNormal ? off : mouse == juce::Button::buttonOver ? brightened (off) : brightened (on)))
+                                                             : disabled),
+                               50);
+                    if (! toggled && enabled && mouse == juce::Button::buttonNormal)
+                        pictures.add (ours);
+                }
+    }
+    test::write_png (test::gallery (pictures), "svg_button_recoloured");
 }
 
 TEST_F (PictureButtons, SvgButtonPressRunsOnClickFrameworkPressAfterClickThenThePressSignal)
