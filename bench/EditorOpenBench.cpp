@@ -2,7 +2,10 @@
 // (the processor's createEditorIfNeeded) and closes it (editorBeingDeleted, then the
 // editor deleted). The instance has the factory kit "Standard" in its layers and a
 // rendered kick. The first opening of the process also makes the shared
-// look-and-feel and registers the font; it counts among the openings.
+// look-and-feel and registers the font; it counts among the openings. The
+// openings follow each other at once, so the image cache keeps the decoded logos
+// between them; as many openings again start with that cache emptied, as after
+// the editor stayed closed for a while.
 //
 // The steps of an opening are then timed again, one by one, on an open editor:
 // preprocessing the embedded description, parsing the kit's block again, sizing the
@@ -112,26 +115,42 @@ void print_row (const char* name, Figures f)
     std::printf ("%-44s %10.2f %10.2f\n", name, f.median, f.slowest);
 }
 
+/** Opens and closes the editor, timing both; false when no kick editor came. */
+bool open_and_close (VornProcessor& processor, std::vector<double>& open_ms, std::vector<double>& close_ms)
+{
+    auto start = clock_type::now();
+    std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditorIfNeeded());
+    open_ms.push_back (milliseconds_since (start));
+    if (dynamic_cast<VornUi*> (editor.get()) == nullptr)
+    {
+        std::fprintf (stderr, "the processor made no kick editor\n");
+        return false;
+    }
+    deliver_posted_messages();
+
+    start = clock_type::now();
+    processor.editorBeingDeleted (editor.get());
+    editor.reset();
+    close_ms.push_back (milliseconds_since (start));
+    deliver_posted_messages();
+    return true;
+}
+
 int run (VornProcessor& processor, int openings)
 {
     std::vector<double> open_ms, close_ms;
     for (int round = 0; round < openings; ++round)
-    {
-        auto start = clock_type::now();
-        std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditorIfNeeded());
-        open_ms.push_back (milliseconds_since (start));
-        if (dynamic_cast<VornUi*> (editor.get()) == nullptr)
-        {
-            std::fprintf (stderr, "the processor made no kick editor\n");
+        if (! open_and_close (processor, open_ms, close_ms))
             return 1;
-        }
-        deliver_posted_messages();
 
-        start = clock_type::now();
-        processor.editorBeingDeleted (editor.get());
-        editor.reset();
-        close_ms.push_back (milliseconds_since (start));
-        deliver_posted_messages();
+    // As when the editor opens again after a while: the image cache has let the
+    // decoded logos go.
+    std::vector<double> cold_open_ms, cold_close_ms;
+    for (int round = 0; round < openings; ++round)
+    {
+        juce::ImageCache::releaseUnusedImages();
+        if (! open_and_close (processor, cold_open_ms, cold_close_ms))
+            return 1;
     }
 
     std::unique_ptr<juce::AudioProcessorEditor> holder (processor.createEditorIfNeeded());
@@ -168,6 +187,7 @@ int run (VornProcessor& processor, int openings)
     std::printf ("%-44s %10s %10s\n", "", "median ms", "slowest ms");
     print_row ("opening (createEditorIfNeeded)", figures_of (open_ms));
     std::printf ("%-44s %10.2f\n", "  the first opening", open_ms.front());
+    print_row ("  no decoded picture kept from before", figures_of (cold_open_ms));
     print_row ("closing (editorBeingDeleted, delete)", figures_of (close_ms));
     std::printf ("\nSteps of an opening, each run %d times again on an open editor:\n", step_repeats);
     print_row ("  preprocess the embedded description", preprocess);

@@ -17,7 +17,9 @@ void BinaryImage::load (juce::String new_name)
         return;
     }
 
-    image = juce::ImageFileFormat::loadFrom (resource.data, resource.size);
+    // The framework's image cache shares the decoded pixels: every editor shows the
+    // same logos, and decoding them costs more than the rest of an opening.
+    image = juce::ImageCache::getFromMemory (resource.data, (int) resource.size);
     name = new_name;
 }
 } // namespace ormo

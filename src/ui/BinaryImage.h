@@ -11,7 +11,10 @@ class BinaryImage
 public:
     /** Decodes the named resource (PNG, JPEG or GIF; other data gives an invalid
         image). The same name again does nothing. An empty or unknown name logs
-        "Can't access binary image '<name>'" and keeps image and name. */
+        "Can't access binary image '<name>'" and keeps image and name. Decoded
+        pictures are shared through the framework's image cache: while one is in
+        use, and for a few seconds after, a load of it decodes nothing. The
+        pixels are shared, so nobody draws into them. */
     void load (juce::String name);
 
     juce::Image image;

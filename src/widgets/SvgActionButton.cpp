@@ -19,31 +19,60 @@ std::unique_ptr<juce::Drawable> recoloured (const juce::Drawable& drawing, juce:
 /** Every copy of a path works out its stroke's outline again, and the button makes
     fifteen copies for each set of pictures. So the source gets no stroke to work
     out: a stroke that is never drawn (its fill is invisible, and only opaque white
-    is recoloured) gets no width, and a path drawn only by its stroke becomes its
-    outline, filled with the stroke's fill. Both draw, and recolour, as before. */
+    is recoloured) gets no width; a path drawn only by its stroke becomes its
+    outline, filled with the stroke's fill; a path with a fill and a stroke keeps
+    its fill and gets its outline as a path of its own right after it. All draw,
+    and recolour, as before. */
 void prepare_for_copies (juce::Drawable& drawing)
 {
-    if (auto* shape = dynamic_cast<juce::DrawableShape*> (&drawing))
+    auto* composite = dynamic_cast<juce::DrawableComposite*> (&drawing);
+    if (composite == nullptr)
+        return;
+
+    for (int i = 0; i < composite->getNumChildComponents(); ++i)
     {
-        const bool has_stroke = shape->getStrokeType().getStrokeThickness() > 0.0f;
-        auto* path = dynamic_cast<juce::DrawablePath*> (shape);
-        if (has_stroke && ! shape->getStrokeFill().isInvisible() && shape->getFill().isInvisible() && path != nullptr)
+        auto* part = dynamic_cast<juce::Drawable*> (composite->getChildComponent (i));
+        if (part == nullptr)
+            continue;
+        auto* path = dynamic_cast<juce::DrawablePath*> (part);
+        if (path == nullptr || path->getStrokeType().getStrokeThickness() <= 0.0f)
         {
-            const auto outline = path->getStrokePath();
-            const auto fill = path->getStrokeFill();
-            path->setStrokeThickness (0.0f);
-            path->setStrokeFill (juce::FillType (juce::Colours::transparentBlack));
-            path->setFill (fill);
-            path->setPath (outline);
-        }
-        else if (has_stroke && shape->getStrokeFill().isInvisible())
-        {
-            shape->setStrokeThickness (0.0f);
-        }
-    }
-    for (auto* child : drawing.getChildren())
-        if (auto* part = dynamic_cast<juce::Drawable*> (child))
             prepare_for_copies (*part);
+            continue;
+        }
+
+        const auto stroke_fill = path->getStrokeFill();
+        if (stroke_fill.isInvisible())
+        {
+            path->setStrokeThickness (0.0f);
+            continue;
+        }
+
+        const auto outline = path->getStrokePath();
+        if (path->getFill().isInvisible())
+        {
+            path->setStrokeThickness (0.0f);
+            path->setFill (stroke_fill);
+            path->setPath (outline);
+            continue;
+        }
+
+        // A copy keeps the clip path and the transform.
+        auto stroke = path->createCopy();
+        auto& stroke_path = dynamic_cast<juce::DrawablePath&> (*stroke);
+        stroke_path.setStrokeThickness (0.0f);
+        stroke_path.setFill (stroke_fill);
+        stroke_path.setPath (outline);
+        // The fill keeps the place it had with the stroke: two points that draw
+        // nothing hold its bounds, so it lands on the same pixels as before.
+        auto fill = path->getPath();
+        const auto area = outline.getBounds();
+        fill.startNewSubPath (area.getTopLeft());
+        fill.startNewSubPath (area.getBottomRight());
+        path->setStrokeThickness (0.0f);
+        path->setPath (fill);
+        composite->addAndMakeVisible (stroke.release(), ++i);
+    }
 }
 } // namespace
 
@@ -67,8 +96,7 @@ SvgActionButton::SvgActionButton (PluginUi* ui, const void* data, size_t size, b
         if (getState() == buttonNormal || getState() == buttonDown)
             on_toggle_state_change.emit (getToggleState());
     };
-
-    _update_image();
+    // The pictures come with the first size, in the colours the button has then.
 }
 
 SvgActionButton::~SvgActionButton()

@@ -16,9 +16,10 @@ namespace ormo
 /** A push button showing a vector drawing (SVG) whose exactly opaque white parts
     take the state colours: off_clr idle, brightened under the mouse, the other
     state's colour brightened while pressed, disabled_clr while disabled. The state
-    pictures are recoloured copies made by update_image (at every resize and when
-    the user changed the colour names); the framework button scales them to any
-    size, so they are made anew only when one of the colours changed. A press
+    pictures are recoloured copies made by update_image (at every resize, the
+    first one included, and when the user changed the colour names); the framework
+    button scales them to any size, so they are made anew only when one of the
+    colours changed. A press
     emits on_click (toggle state before), runs the framework's press handling, then
     emits after_click (state after); the element's _on_mouse_down follows. Made in
     code; no click toggles it. Message thread only. */

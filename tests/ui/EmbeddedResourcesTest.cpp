@@ -85,6 +85,46 @@ TEST (BinaryImage, DecodesOnceForANameGivenTwice)
     EXPECT_EQ (image.image.getPixelData(), pixels);
 }
 
+TEST (BinaryImage, LoadsShareTheDecodedPicturesOfTheirOwnResource)
+{
+    /** The resource decoded anew, without any cache. */
+    const auto fresh = [] (const char* name) {
+        const auto resource = EmbeddedResources::find (name);
+        return juce::ImageFileFormat::loadFrom (resource.data, resource.size);
+    };
+    const auto same_pixels = [] (const juce::Image& a, const juce::Image& b) {
+        if (! a.isValid() || a.getBounds() != b.getBounds())
+            return false;
+        for (int y = 0; y < a.getHeight(); ++y)
+            for (int x = 0; x < a.getWidth(); ++x)
+                if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
+                    return false;
+        return true;
+    };
+
+    const char* const names[] = { EmbeddedResources::maker_logo, EmbeddedResources::publisher_logo, "knob_ring_png" };
+    BinaryImage first, second;
+    for (const auto* name : names)
+    {
+        SCOPED_TRACE (name);
+        first.load (name);
+        second.load (name);
+        EXPECT_TRUE (same_pixels (first.image, fresh (name)));
+        EXPECT_EQ (first.image.getPixelData(), second.image.getPixelData()) << "decoded once";
+    }
+    // Each name has its own picture, whatever the other loads.
+    first.load (names[0]);
+    EXPECT_TRUE (same_pixels (first.image, fresh (names[0])));
+    EXPECT_TRUE (same_pixels (second.image, fresh (names[2])));
+
+    // Pictures nobody uses any more go; the next load decodes the same pixels again.
+    first = {};
+    second = {};
+    juce::ImageCache::releaseUnusedImages();
+    first.load (names[1]);
+    EXPECT_TRUE (same_pixels (first.image, fresh (names[1])));
+}
+
 TEST (BinaryImage, DataThatIsNoImageGivesAnInvalidImage)
 {
     for (const char* name : { "named_colours_txt", "Barlow_400Regular_ttf" })

@@ -253,60 +253,77 @@ TEST_F (PictureButtons, SvgColourNamesChangedInCodeShowAfterUpdateImageOrTheNext
 TEST_F (PictureButtons, SvgButtonFollowsEveryColourChangeAtTheNextResize)
 {
     auto button = svg_button (EmbeddedResources::menu_icon);
-    const auto pixel = [&] (bool toggled, juce::Button::ButtonState mouse, bool enabled) {
+    /** The picture of the state, when it shows the colour on its bars and no other colour. */
+    const auto shows = [&] (bool toggled, juce::Button::ButtonState mouse, bool enabled, juce::Colour colour) {
         button->setToggleState (toggled, juce::dontSendNotification);
         button->setEnabled (enabled);
         button->setState (mouse);
-        return test::snapshot (*button).getPixelAt (20, 20);
+        const auto image = test::snapshot (*button);
+        int opaque = 0;
+        for (int y = 0; y < image.getHeight(); ++y)
+            for (int x = 0; x < image.getWidth(); ++x)
+                opaque += image.getPixelAt (x, y).getAlpha() == 255 ? 1 : 0;
+        return opaque > 100 && test::count_pixels (image, colour) == opaque;
     };
     int height = 40;
     const auto resize = [&] { button->setSize (40, ++height); };
+    using B = juce::Button;
 
     button->off_clr.set_name ("red");
     button->on_clr.set_name ("green");
     button->disabled_clr.set_name ("light_blue");
     resize();
-    EXPECT_EQ (pixel (false, juce::Button::buttonNormal, true), colour_of ("red"));
+    EXPECT_TRUE (shows (false, B::buttonNormal, true, colour_of ("red")));
 
     resize(); // the same colours
-    EXPECT_EQ (pixel (false, juce::Button::buttonNormal, true), colour_of ("red"));
-    EXPECT_EQ (pixel (false, juce::Button::buttonDown, true), brightened (colour_of ("green")));
+    EXPECT_TRUE (shows (false, B::buttonNormal, true, colour_of ("red")));
+    EXPECT_TRUE (shows (false, B::buttonDown, true, brightened (colour_of ("green"))));
 
     // Each colour alone shows in the pictures that use it.
     button->on_clr.set_name ("gold");
     resize();
-    EXPECT_EQ (pixel (false, juce::Button::buttonDown, true), brightened (colour_of ("gold")));
-    EXPECT_EQ (pixel (true, juce::Button::buttonNormal, true), colour_of ("gold"));
-    EXPECT_EQ (pixel (false, juce::Button::buttonNormal, true), colour_of ("red"));
+    EXPECT_TRUE (shows (false, B::buttonDown, true, brightened (colour_of ("gold"))));
+    EXPECT_TRUE (shows (true, B::buttonNormal, true, colour_of ("gold")));
+    EXPECT_TRUE (shows (false, B::buttonNormal, true, colour_of ("red")));
     button->disabled_clr.set_name ("rose");
     resize();
-    EXPECT_EQ (pixel (false, juce::Button::buttonNormal, false), colour_of ("rose"));
-    EXPECT_EQ (pixel (true, juce::Button::buttonNormal, false), colour_of ("rose"));
+    EXPECT_TRUE (shows (false, B::buttonNormal, false, colour_of ("rose")));
+    EXPECT_TRUE (shows (true, B::buttonNormal, false, colour_of ("rose")));
+    button->off_clr.set_name ("tuerkis");
+    resize();
+    EXPECT_TRUE (shows (false, B::buttonOver, true, brightened (colour_of ("tuerkis"))));
+    EXPECT_TRUE (shows (true, B::buttonDown, true, brightened (colour_of ("tuerkis"))));
 
     // Back to a colour it had before.
     button->on_clr.set_name ("green");
     resize();
-    EXPECT_EQ (pixel (true, juce::Button::buttonOver, true), brightened (colour_of ("green")));
+    EXPECT_TRUE (shows (true, B::buttonOver, true, brightened (colour_of ("green"))));
 
-    // The same names with other colours in a new colour table.
-    juce::MemoryInputStream table (juce::String ("red = 0xff102030\ngreen = 0xff405060\n").toRawUTF8(), 36, false);
+    // The same names with other colours in a new colour table; a name the table
+    // does not define keeps its colour.
+    const juce::String text ("green = 0xff405060\ntuerkis = 0xff708090\n");
+    juce::MemoryInputStream table (text.toRawUTF8(), text.getNumBytesAsUTF8(), false);
     ColourRegistry::_the_registry._read_from_stream (table);
     resize();
-    EXPECT_EQ (pixel (false, juce::Button::buttonNormal, true), juce::Colour (0xff102030));
-    EXPECT_EQ (pixel (true, juce::Button::buttonNormal, true), juce::Colour (0xff405060));
-    EXPECT_EQ (pixel (true, juce::Button::buttonNormal, false), juce::Colours::red) << "a name the table lacks";
+    EXPECT_TRUE (shows (false, B::buttonNormal, true, juce::Colour (0xff708090)));
+    EXPECT_TRUE (shows (true, B::buttonNormal, true, juce::Colour (0xff405060)));
+    EXPECT_TRUE (shows (true, B::buttonNormal, false, colour_of ("rose")));
     test::read_embedded_colours();
+    resize();
+    EXPECT_TRUE (shows (false, B::buttonNormal, true, colour_of ("tuerkis")));
 }
 
-/** Stroked parts in every combination with fills, in white and in grey, one dashed. */
-const char* const stroke_svg = R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 100 100" width="100" height="100">
+/** Stroked parts in every combination with fills, in white and in grey, one dashed, one clipped. */
+const char* const stroke_svg = R"svg(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 100 100" width="100" height="100">
+  <defs><clipPath id="left"><rect x="0" y="0" width="30" height="100"/></clipPath></defs>
+  <circle cx="30" cy="70" r="12" fill="#ffffff" stroke="#ffffff" stroke-width="5" clip-path="url(#left)"/>
   <path d="M10 10 L40 30 L10 50" fill="none" stroke="#ffffff" stroke-width="6" stroke-linejoin="round"/>
   <path d="M50 10 L90 10" fill="none" stroke="#ffffff" stroke-width="4" stroke-dasharray="6 4"/>
   <rect x="55" y="20" width="30" height="20" fill="#ffffff" stroke="#ffffff" stroke-width="3"/>
   <rect x="15" y="60" width="25" height="25" fill="#ffffff" stroke="#808080" stroke-width="5"/>
   <path d="M55 60 L90 90" fill="none" stroke="#808080" stroke-width="8" stroke-linecap="round"/>
   <circle cx="70" cy="80" r="8" fill="#ffffff" stroke-width="9"/>
-</svg>)";
+</svg>)svg";
 
 TEST_F (PictureButtons, SvgButtonPicturesAreTheFrameworksRecolouringOfTheDrawing)
 {
@@ -333,7 +350,6 @@ TEST_F (PictureButtons, SvgButtonPicturesAreTheFrameworksRecolouringOfTheDrawing
         button.off_clr.set_name ("rose");
         button.on_clr.set_name ("tuerkis");
         button.disabled_clr.set_name ("shade4");
-        button.setSize (150, 110);
 
         // A plain framework button with the drawing decoded anew and recoloured by the framework.
         juce::MemoryInputStream stream (source.data, source.size, false);
@@ -350,33 +366,48 @@ TEST_F (PictureButtons, SvgButtonPicturesAreTheFrameworksRecolouringOfTheDrawing
         plain.setImages (copy_in (off).get(), copy_in (brightened (off)).get(), copy_in (brightened (on)).get(),
                          copy_in (disabled).get(), copy_in (on).get(), copy_in (brightened (on)).get(),
                          copy_in (brightened (off)).get(), copy_in (disabled).get());
-        plain.setSize (150, 110);
 
-        for (const bool toggled : { false, true })
-            for (const bool enabled : { true, false })
-                for (const auto mouse : { juce::Button::buttonNormal, juce::Button::buttonOver, juce::Button::buttonDown })
-                {
-                    SCOPED_TRACE (juce::String (toggled ? "on " : "off ") + state_name (mouse) + (enabled ? "" : " disabled"));
-                    for (juce::Button* b : { (juce::Button*) &button, (juce::Button*) &plain })
+        // The colour the state's picture takes.
+        const auto state_colour = [&] (bool toggled, bool enabled, juce::Button::ButtonState mouse) {
+            if (! enabled)
+                return disabled;
+            if (mouse == juce::Button::buttonNormal)
+                return toggled ? on : off;
+            if (mouse == juce::Button::buttonOver)
+                return brightened (toggled ? on : off);
+            return brightened (toggled ? off : on);
+        };
+
+        // The pictures made at the first size serve the others.
+        for (const auto size : { juce::Point<int> (150, 110), { 61, 97 }, { 233, 58 } })
+            for (const bool toggled : { false, true })
+                for (const bool enabled : { true, false })
+                    for (const auto mouse : { juce::Button::buttonNormal, juce::Button::buttonOver, juce::Button::buttonDown })
                     {
-                        b->setToggleState (toggled, juce::dontSendNotification);
-                        b->setEnabled (enabled);
-                        b->setState (mouse);
+                        SCOPED_TRACE (juce::String (size.x) + " x " + juce::String (size.y) + (toggled ? " on " : " off ")
+                                      + state_name (mouse) + (enabled ? "" : " disabled"));
+                        for (juce::Button* b : { (juce::Button*) &button, (juce::Button*) &plain })
+                        {
+                            b->setSize (size.x, size.y);
+                            b->setToggleState (toggled, juce::dontSendNotification);
+                            b->setEnabled (enabled);
+                            b->setState (mouse);
+                        }
+                        const auto ours = test::snapshot (button);
+                        const auto expected = test::snapshot (plain);
+                        int differing = 0;
+                        for (int y = 0; y < ours.getHeight(); ++y)
+                            for (int x = 0; x < ours.getWidth(); ++x)
+                                differing += ours.getPixelAt (x, y) != expected.getPixelAt (x, y) ? 1 : 0;
+                        EXPECT_EQ (differing, 0);
+
+                        if (size.x != 150)
+                            continue;
+                        // Thin lines at the smaller sizes have few pixels of the full colour.
+                        EXPECT_GT (test::count_pixels (ours, state_colour (toggled, enabled, mouse)), 50);
+                        if (! toggled && enabled && mouse == juce::Button::buttonNormal)
+                            pictures.add (ours);
                     }
-                    const auto ours = test::snapshot (button);
-                    const auto expected = test::snapshot (plain);
-                    int differing = 0;
-                    for (int y = 0; y < ours.getHeight(); ++y)
-                        for (int x = 0; x < ours.getWidth(); ++x)
-                            differing += ours.getPixelAt (x, y) != expected.getPixelAt (x, y) ? 1 : 0;
-                    EXPECT_EQ (differing, 0);
-                    EXPECT_GT (test::count_pixels (ours, enabled ? (toggled ? (mouse == juce::Button::buttonNormal ? on : mouse == juce::Button::buttonOver ? brightened (on) : brightened (off))
-                                                                           : (mouse == juce::Button::buttonNormal ? off : mouse == juce::Button::buttonOver ? brightened (off) : brightened (on)))
-                                                             : disabled),
-                               50);
-                    if (! toggled && enabled && mouse == juce::Button::buttonNormal)
-                        pictures.add (ours);
-                }
     }
     test::write_png (test::gallery (pictures), "svg_button_recoloured");
 }
