@@ -2,6 +2,9 @@
 
 #include "widgets/StateColours.h"
 
+#include <iterator>
+#include <map>
+#include <string>
 #include <utility>
 
 namespace ormo
@@ -74,6 +77,27 @@ void prepare_for_copies (juce::Drawable& drawing)
         composite->addAndMakeVisible (stroke.release(), ++i);
     }
 }
+/** The prepared drawing of the bytes, shared by every button made of the same bytes
+    while one of them lives: an editor has several buttons of each icon. Keyed by
+    the bytes themselves, since a button may be made of any memory. */
+std::shared_ptr<const juce::Drawable> shared_drawing (const void* data, size_t size)
+{
+    static std::map<std::string, std::weak_ptr<const juce::Drawable>> drawings;
+    for (auto entry = drawings.begin(); entry != drawings.end();)
+        entry = entry->second.expired() ? drawings.erase (entry) : std::next (entry);
+
+    std::string bytes (static_cast<const char*> (data), size);
+    if (const auto entry = drawings.find (bytes); entry != drawings.end())
+        return entry->second.lock();
+
+    juce::MemoryInputStream stream (data, size, false);
+    std::shared_ptr<juce::Drawable> drawing = juce::Drawable::createFromImageDataStream (stream);
+    if (drawing == nullptr)
+        return {};
+    prepare_for_copies (*drawing);
+    drawings.emplace (std::move (bytes), drawing);
+    return drawing;
+}
 } // namespace
 
 SvgActionButton::SvgActionButton (PluginUi* ui, const void* data, size_t size, bool stretched)
@@ -81,10 +105,7 @@ SvgActionButton::SvgActionButton (PluginUi* ui, const void* data, size_t size, b
       Layoutable (ui, *this, SizeHints {}),
       SyncableButton (this, this)
 {
-    juce::MemoryInputStream stream (data, size, false);
-    _drawing = juce::Drawable::createFromImageDataStream (stream);
-    if (_drawing != nullptr)
-        prepare_for_copies (*_drawing);
+    _drawing = shared_drawing (data, size);
 
     _named_strings.add ("on_clr", on_clr.get_name_ptr());
     _named_strings.add ("off_clr", off_clr.get_name_ptr());

@@ -28,7 +28,8 @@ class SvgActionButton : public juce::DrawableButton,
                         public SyncableButton
 {
 public:
-    /** The bytes are read in place. The kick editor passes stretched = false. */
+    /** The bytes are read in place; buttons of equal bytes share the decoded
+        drawing. The kick editor passes stretched = false. */
     SvgActionButton (PluginUi* ui, const void* data, size_t size, bool stretched);
     ~SvgActionButton() override;
 
@@ -57,7 +58,8 @@ public:
 private:
     void _update_image();
 
-    std::shared_ptr<juce::Drawable> _drawing;
+    /** Shared with the other buttons of the same bytes; never changed. */
+    std::shared_ptr<const juce::Drawable> _drawing;
     bool _resizing = false;
     /** The off, on and disabled colours of the pictures the framework button holds. */
     std::optional<std::array<juce::Colour, 3>> _picture_colours;

@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 namespace ormo
 {
 namespace
@@ -410,6 +413,42 @@ TEST_F (PictureButtons, SvgButtonPicturesAreTheFrameworksRecolouringOfTheDrawing
                     }
     }
     test::write_png (test::gallery (pictures), "svg_button_recoloured");
+}
+
+TEST_F (PictureButtons, SvgButtonsOfTheSameBytesShareTheDrawingAndOthersHaveTheirOwn)
+{
+    const std::string top = R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 100 100" width="100" height="100">
+  <rect x="0" y="0" width="100" height="50" fill="#ffffff"/><rect x="0" y="50" width="100" height="50" fill="#000000"/></svg>)";
+    const std::string bottom = R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 100 100" width="100" height="100">
+  <rect x="0" y="0" width="100" height="50" fill="#000000"/><rect x="0" y="50" width="100" height="50" fill="#ffffff"/></svg>)";
+    ASSERT_EQ (top.size(), bottom.size());
+
+    // One buffer, first holding one picture, then the other: the same address with other bytes.
+    std::vector<char> buffer (top.begin(), top.end());
+    auto first = std::make_unique<SvgActionButton> (nullptr, buffer.data(), buffer.size(), true);
+    const std::string copy_of_top = top;
+    SvgActionButton same (nullptr, copy_of_top.data(), copy_of_top.size(), true);
+    std::copy (bottom.begin(), bottom.end(), buffer.begin());
+    SvgActionButton second (nullptr, buffer.data(), buffer.size(), true);
+
+    EXPECT_EQ (first->get_drawing(), same.get_drawing()) << "equal bytes elsewhere: one drawing";
+    EXPECT_NE (first->get_drawing(), second.get_drawing());
+    const auto off = colour_of ("symb_off");
+    const auto white_half = [&] (SvgActionButton& button) {
+        const auto image = test::painted (button, 60, 60);
+        const bool upper = image.getPixelAt (30, 10) == off, lower = image.getPixelAt (30, 50) == off;
+        return upper && ! lower ? "top" : lower && ! upper ? "bottom" : "neither";
+    };
+    EXPECT_STREQ (white_half (*first), "top");
+    EXPECT_STREQ (white_half (same), "top");
+    EXPECT_STREQ (white_half (second), "bottom");
+
+    // With every button of a drawing gone, the same bytes are decoded anew.
+    first.reset();
+    std::copy (top.begin(), top.end(), buffer.begin());
+    SvgActionButton again (nullptr, buffer.data(), buffer.size(), true);
+    EXPECT_STREQ (white_half (again), "top");
+    EXPECT_EQ (again.get_drawing(), same.get_drawing()) << "the other button of these bytes still lives";
 }
 
 TEST_F (PictureButtons, SvgButtonPressRunsOnClickFrameworkPressAfterClickThenThePressSignal)
