@@ -166,6 +166,53 @@ TEST_F (Knob, ValueAndSliderFollowEachOtherListenersHearItLater)
     knob.removeListener (&listener);
 }
 
+namespace
+{
+/** A knob bound to a parameter whose default is not 0. */
+struct BoundKnob : test::WidgetModel
+{
+    BoundKnob()
+    {
+        knob.sync_to (gain, model.undo_manager);
+        knob.on_double_click.connect (&receiver, [this] { ++double_clicks; });
+    }
+
+    float ranged() const { return gain->float_value->get_ranged_value(); }
+
+    std::shared_ptr<PluginParam> gain = param ("crv_gain");
+    ATVSlider knob { nullptr };
+    int double_clicks = 0;
+};
+} // namespace
+
+TEST_F (BoundKnob, AltClickRestoresTheDefaultWhileADoubleClickOnlySetsZero)
+{
+    KETTRIMA_NEEDS_DISPLAY();
+    const float default_value = gain->float_value->convert_from_01 (gain->float_value->get_default_value_01());
+    ASSERT_GT (default_value, 0.0f);
+    test::TestWindow window (knob, 40, 40);
+    const juce::Point<float> at { 20.0f, 20.0f };
+
+    knob.setValue (0.8, juce::sendNotificationSync);
+    ASSERT_FLOAT_EQ (ranged(), 0.8f);
+    window.click (at);
+    window.click (at);
+    test::run_message_loop_for (20); // the slider tells its binding later
+    EXPECT_EQ (double_clicks, 1);
+    EXPECT_EQ (knob._value.get(), 0.0f);
+    EXPECT_FLOAT_EQ (ranged(), 0.0f) << "zero, not the parameter's default";
+
+    test::run_message_loop_for (400); // past the double-click time
+    knob.setValue (0.8, juce::sendNotificationSync);
+    juce::ModifierKeys::currentModifiers = juce::ModifierKeys::altModifier;
+    window.click (at);
+    juce::ModifierKeys::currentModifiers = {};
+    test::run_message_loop_for (20);
+    EXPECT_EQ (double_clicks, 1) << "an alt-click is no double-click";
+    EXPECT_FLOAT_EQ (ranged(), default_value);
+    EXPECT_FLOAT_EQ (knob._value.get(), default_value);
+}
+
 TEST_F (Knob, DragStaysWithinTheRangeAndIsAnnounced)
 {
     KETTRIMA_NEEDS_DISPLAY();

@@ -42,9 +42,9 @@ const Row rows[] = {
     { "dial", is<DialSliderStyle>, true, true, "dial_frac=0.75 thick=0.15 thick_back=0.25" },
     { "full_dial", is<FullDialStyle>, false, true, "dial_frac=0.9 thick=0.12 grab_size=0.6" },
     { "lurna", is<LurnaSliderStyle>, true, false,
-      "file_a=\"layer_disc_png\" file_b=\"layer_rays_png\" SX_a0=0.12 SX_a1=0.2 SY_a0=0.12 SY_a1=0.2 TX_a0=0.15 TX_a1=0.1 "
-      "TY_a0=0.35 TY_a1=0.25 AL_a0=0.5 AL_a1=1 R_a0=0 R_a1=0 SX_b0=0.2 SX_b1=0.2 SY_b0=0.2 SY_b1=0.2 R_b0=-20 R_b1=20 "
-      "TX_b0=0.1 TX_b1=0.1 TY_b0=0.15 TY_b1=0.15 AL_b0=1 AL_b1=1 orb_area_w=0.25 orb_size=2.5 non_bar_clr=\"trans_dark\" "
+      "file_a=\"layer_disc_png\" file_b=\"layer_rays_png\" SX_a0=0.11 SX_a1=0.135 SY_a0=0.11 SY_a1=0.135 TX_a0=0.36 TX_a1=0.29 "
+      "TY_a0=0.36 TY_a1=0.33 AL_a0=0.5 AL_a1=1 R_a0=0 R_a1=0 SX_b0=0.12 SX_b1=0.12 SY_b0=0.12 SY_b1=0.12 R_b0=-20 R_b1=20 "
+      "TX_b0=0.33 TX_b1=0.33 TY_b0=0.35 TY_b1=0.35 AL_b0=0.6 AL_b1=1 orb_area_w=0.25 orb_size=2.5 non_bar_clr=\"trans_dark\" "
       "img_back_clr=\"shade2\" orb_clr=\"gold\"" },
     { "vendral", is<VendralStyle>, false, false, "image=\"fader_hills_png\" thick=0.025" },
     { "clr_dot", is<ColourDotStyle>, true, false, "ring_thick=0.05 min_r=0.2 alpha0=0.4 alpha1=1 back=\"shade2\"" },
@@ -55,7 +55,7 @@ const Row rows[] = {
     { "rose", is<RoseStyle>, true, false, "n_points=120 line_thick=0.02 max_phi=12 min_fact=1 max_fact=3 back=\"shade2\"" },
     { "irispos", is<IrisPosStyle>, false, false, "line_thick=0.03 radius=0.25 back=\"shade2\"" },
     { "tilt", is<TiltStyle>, true, false, "line_thick=0.04 back=\"shade2\"" },
-    { "pan", is<PanStyle>, true, false, "line_thick=0.04 radius=0.6 dist=0.8 back=\"shade2\"" },
+    { "pan", is<PanStyle>, true, false, "line_thick=0.04 radius=0.5 dist=0.8 back=\"shade2\"" },
     { "gain", is<GainStyle>, true, false, "line_thick=0.04 db0=0.6 top_clr=\"orange\" bot_clr=\"green\" back=\"shade2\"" },
 };
 
