@@ -64,6 +64,17 @@ juce::String FileHelper::find_prev_file (const juce::String& path, const juce::S
     return _find_file_relative_to_existing (path, extensions, -1);
 }
 
+juce::File FileHelper::child_inside (const juce::File& folder, const juce::String& name)
+{
+    const auto folder_path = folder.getFullPathName();
+    if (folder_path.isEmpty() || name.isEmpty() || name == "." || name == ".." || name.containsAnyOf ("/\\"))
+        return {};
+    const juce::File child (folder_path.endsWithChar ('/') ? folder_path + name : folder_path + "/" + name);
+    if (child.getParentDirectory() != folder || child.getFileName() != name)
+        return {};
+    return child;
+}
+
 bool FileHelper::is_before (const juce::File& a, const juce::File& b)
 {
     return a.getFullPathName().compareIgnoreCase (b.getFullPathName()) < 0;

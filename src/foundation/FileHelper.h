@@ -35,6 +35,12 @@ public:
     /** As find_next_file, backwards; the last before the first. */
     static juce::String find_prev_file (const juce::String& path, const juce::StringArray& extensions);
 
+    /** The folder's child of exactly that name, or a file without a path when the name
+        would lead out of the folder: empty, "." or "..", or holding a separator.
+        Joined as text, since the framework reads a name beginning with "~" as a home
+        folder. For every file named after something a user or a file typed. */
+    static juce::File child_inside (const juce::File& folder, const juce::String& name);
+
     /** Full paths compared without regard to case. */
     static bool is_before (const juce::File& a, const juce::File& b);
 

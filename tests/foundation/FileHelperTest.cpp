@@ -160,3 +160,46 @@ TEST (FileHelper, RecursiveListingEndsOnALinkBackUpTheTree)
     EXPECT_EQ (names_of (FileHelper::find_all_files_in_dir_matching_extensions (folder, true, FileHelper::audio_format_extensions()), folder),
                juce::StringArray ({ "a.wav", "sub/b.wav" }));
 }
+
+TEST (FileHelper, ChildNamedAfterUserTextStaysInItsFolder)
+{
+    const auto folder = test::make_temp_folder ("named");
+    struct Case
+    {
+        const char* name;
+        bool inside;
+    };
+    const Case cases[] = {
+        { "Kick.Kettrima", true },
+        { "Kick 1.5.Kettrima", true },
+        { "..Kettrima", true },
+        { "...Kettrima", true },
+        { "~root.Kettrima", true },
+        { "~", true },
+        { ".hidden_.wav", true },
+        { "", false },
+        { ".", false },
+        { "..", false },
+        { "a/b", false },
+        { "../x", false },
+        { "a\\b", false },
+        { "/etc", false },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto child = FileHelper::child_inside (folder, c.name);
+        if (c.inside)
+        {
+            EXPECT_EQ (child.getParentDirectory(), folder);
+            EXPECT_EQ (child.getFileName(), c.name);
+            ASSERT_TRUE (child.create().wasOk());
+            EXPECT_TRUE (child.existsAsFile()) << "written where it was named";
+        }
+        else
+        {
+            EXPECT_EQ (child.getFullPathName(), "");
+        }
+    }
+    EXPECT_EQ (FileHelper::child_inside ({}, "Kick.Kettrima").getFullPathName(), "") << "no folder, no child";
+}
