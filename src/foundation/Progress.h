@@ -11,7 +11,7 @@ namespace ormo
 struct Progress
 {
     Progress() = default;
-    explicit Progress (std::function<void (float)> on_progress) : on_progress (std::move (on_progress)) {}
+    explicit Progress (std::function<void (float)> callback) : on_progress (std::move (callback)) {}
 
     /** The job's thread; hands the fraction to the callback, when there is one. */
     void report (float fraction) const

@@ -2,8 +2,12 @@
 
 #include <juce_core/juce_core.h>
 
+#include <utility>
+
 namespace ormo
 {
+struct Progress;
+
 /** One sub-folder of an installed pack that holds patch files. */
 struct VornPackSubdir
 {
@@ -44,6 +48,22 @@ struct VornPack
         archive writes nothing; an extraction that stops keeps the entries written
         before the failure. Symbolic-link entries are skipped. */
     static juce::String install_pack (const juce::File& archive);
+
+    /** Turns a folder of patch files (searched to every depth) into the archive
+        "Rendered Kicks"/<folder name>_KettrimaPack.zip: each patch with its layers'
+        samples also written as WAV files, and its layers pointing where installing
+        the archive puts those files. Returns the archive and the empty text, or no
+        file and why not. Runs on a worker thread; reports 0 to 0.9 (never 1) and
+        stops between files once the progress is cancelled, removing what it wrote.
+        The chosen folder is only read; whatever lay in "Rendered Kicks" stays but
+        an older archive of the same name, which the new one replaces once whole. */
+    static std::pair<juce::File, juce::String> create_pack_from_folder_of_presets (const juce::File& folder, Progress& progress);
+
+    /** The text of a creation that stopped at a cancel. */
+    static inline const juce::String creation_cancelled { "Pack creation cancelled." };
+
+    /** The layers' part types and their folders in a pack's "Samples", in layer order. */
+    static constexpr const char* layer_folders[] = { "Transient", "Body", "Tail" };
 
     /** The most an archive may unpack to, summed over its entries as it declares them. */
     static constexpr juce::int64 max_unpacked_bytes = (juce::int64) 4 << 30;

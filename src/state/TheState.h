@@ -123,6 +123,12 @@ public:
     /** The bytes of a state tree as stored in host states and patch files. */
     static juce::MemoryBlock encode_state (const juce::ValueTree& state, bool use_xml);
 
+    /** The XML inside a state block as patch files and host states hold it, read with the
+        checks every load makes; null when the block is larger than max_bytes, is no
+        binary XML block, its text is not whole UTF-8 or a binary attribute announces
+        more than it holds or than max_bytes. */
+    static std::unique_ptr<juce::XmlElement> xml_from_block (const void* data, int size, juce::int64 max_bytes);
+
     /** The largest state block or patch file that is read; the model sets it from its
         longest storable sample. 0 reads nothing. */
     void set_max_state_bytes (juce::int64 bytes) noexcept { _max_state_bytes = bytes; }

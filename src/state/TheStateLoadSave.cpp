@@ -64,6 +64,16 @@ juce::MemoryBlock TheState::encode_state (const juce::ValueTree& state, bool use
     return block;
 }
 
+std::unique_ptr<juce::XmlElement> TheState::xml_from_block (const void* data, int size, juce::int64 max_bytes)
+{
+    if (data == nullptr || size <= 0 || (juce::int64) size > max_bytes || ! text_of_xml_block_is_valid_utf8 (data, size))
+        return nullptr;
+    auto xml = juce::AudioProcessor::getXmlFromBinary (data, size);
+    if (xml == nullptr || ! base64_attributes_are_sound (*xml, max_bytes))
+        return nullptr;
+    return xml;
+}
+
 juce::ValueTree TheState::_decode (const void* data, int size, bool use_xml, bool& readable)
 {
     readable = false;

@@ -1,10 +1,9 @@
 #include "kick/WavFileWriter.h"
+#include "support/ScopedFileSizeLimit.h"
 #include "support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
 
-#include <csignal>
-#include <sys/resource.h>
 #include <vector>
 
 using namespace ormo;
@@ -37,25 +36,6 @@ ReadBack read_wav (const juce::File& file)
     return out;
 }
 
-/** Files may grow no further than this many bytes while it lives. */
-struct ScopedFileSizeLimit
-{
-    explicit ScopedFileSizeLimit (rlim_t bytes)
-    {
-        getrlimit (RLIMIT_FSIZE, &_before);
-        _old_handler = std::signal (SIGXFSZ, SIG_IGN);
-        rlimit limit = _before;
-        limit.rlim_cur = bytes;
-        setrlimit (RLIMIT_FSIZE, &limit);
-    }
-    ~ScopedFileSizeLimit()
-    {
-        setrlimit (RLIMIT_FSIZE, &_before);
-        std::signal (SIGXFSZ, _old_handler);
-    }
-    rlimit _before {};
-    void (*_old_handler) (int) = nullptr;
-};
 } // namespace
 
 TEST (WavFileWriter, WritesMonoAtTheRateAndDepthAskedFor)
@@ -139,7 +119,7 @@ TEST (WavFileWriter, ADiskThatFillsUpMidWayFailsTheWrite)
         SCOPED_TRACE ((int) limit);
         juce::String error;
         {
-            ScopedFileSizeLimit scoped (limit);
+            test::ScopedFileSizeLimit scoped (limit);
             error = WavFileWriter::write_mono (file, samples.data(), (int) samples.size(), 48000.0, 24);
         }
         EXPECT_TRUE (error.startsWith ("Can't write " + file.getFullPathName() + " - ")) << error;
