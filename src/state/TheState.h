@@ -125,8 +125,8 @@ public:
 
     /** The XML inside a state block as patch files and host states hold it, read with the
         checks every load makes; null when the block is larger than max_bytes, is no
-        binary XML block, its text is not whole UTF-8 or a binary attribute announces
-        more than it holds or than max_bytes. */
+        binary XML block, its text is not whole UTF-8 or outside the XML bounds, or a
+        binary attribute announces more than it holds or than max_bytes. */
     static std::unique_ptr<juce::XmlElement> xml_from_block (const void* data, int size, juce::int64 max_bytes);
 
     /** The largest state block or patch file that is read; the model sets it from its

@@ -68,6 +68,10 @@ std::unique_ptr<juce::XmlElement> TheState::xml_from_block (const void* data, in
 {
     if (data == nullptr || size <= 0 || (juce::int64) size > max_bytes || ! text_of_xml_block_is_valid_utf8 (data, size))
         return nullptr;
+    const char* text = nullptr;
+    size_t length = 0;
+    if (XmlBounds::text_of_block (data, size, text, length) && XmlBounds().check (text, length).isNotEmpty())
+        return nullptr;
     auto xml = juce::AudioProcessor::getXmlFromBinary (data, size);
     if (xml == nullptr || ! base64_attributes_are_sound (*xml, max_bytes))
         return nullptr;

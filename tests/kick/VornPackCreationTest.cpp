@@ -231,6 +231,21 @@ TEST_F (PackCreation, RefusalsNameTheirCauseAndLeaveNothingBehind)
     wrong.createDirectory();
     wrong.getChildFile ("x.Kettrima").replaceWithData (other_plugin.getData(), other_plugin.getSize());
 
+    // Nested deeper than any state: refused before a parser sees it.
+    const auto deep = chosen_root.getChildFile ("Deep");
+    deep.createDirectory();
+    juce::String nested = "<Kettrima_Plugin>";
+    for (int i = 0; i < 40; ++i)
+        nested += "<a>";
+    for (int i = 0; i < 40; ++i)
+        nested += "</a>";
+    nested += "</Kettrima_Plugin>";
+    juce::MemoryBlock deep_block ("VC2!", 4);
+    const auto deep_length = (juce::uint32) nested.getNumBytesAsUTF8() + 1;
+    deep_block.append (&deep_length, 4); // little-endian on the machines this runs on
+    deep_block.append (nested.toRawUTF8(), deep_length);
+    deep.getChildFile ("deep.Kettrima").replaceWithData (deep_block.getData(), deep_block.getSize());
+
     // An archive of an earlier creation survives every refusal.
     rendered().getChildFile ("Damaged_KettrimaPack.zip").replaceWithText ("older archive");
 
@@ -248,6 +263,8 @@ TEST_F (PackCreation, RefusalsNameTheirCauseAndLeaveNothingBehind)
         { twice, "There is duplicate presetname: Kick", "" },
         { damaged, "Could not read preset file: " + damaged.getChildFile ("b.Kettrima").getFullPathName(),
           "Create Pack: Invalid file format: " + damaged.getChildFile ("b.Kettrima").getFullPathName() },
+        { deep, "Could not read preset file: " + deep.getChildFile ("deep.Kettrima").getFullPathName(),
+          "Create Pack: Invalid file format: " + deep.getChildFile ("deep.Kettrima").getFullPathName() },
         { wrong, "Could not read preset file: " + wrong.getChildFile ("x.Kettrima").getFullPathName(),
           "Create Pack: Wrong file format: " + wrong.getChildFile ("x.Kettrima").getFullPathName() },
     };
