@@ -3,6 +3,7 @@
 #include "editor/WaveDisplay.h"
 #include "kick/TheVST.h"
 #include "kick/VornModel.h"
+#include "kick/VornPack.h"
 #include "kick/VornProcessor.h"
 #include "state/OrmoUndoManager.h"
 #include "state/ParamRegistry.h"
@@ -14,6 +15,7 @@
 #include "ui/TabbedLayout.h"
 #include "ui/UixHelper.h"
 #include "ui/V_Layout.h"
+#include "widgets/FileExistsDialog.h"
 #include "widgets/ImageActionButton.h"
 #include "widgets/LabeledSlider.h"
 #include "widgets/LevelDisplay.h"
@@ -58,6 +60,7 @@ VornUi::VornUi (VornProcessor& owner, juce::AudioProcessorValueTreeState& host_t
       _model (owner.model.get())
 {
     log_msg ("VornUi ctor");
+    pack_job = &VornPack::create_pack_from_folder_of_presets;
 
     // The components made in code, registered before the description places them by id.
     _uikit.add_initial_component ("plugin_ui", this, false);
@@ -110,8 +113,11 @@ VornUi::VornUi (VornProcessor& owner, juce::AudioProcessorValueTreeState& host_t
 VornUi::~VornUi()
 {
     log_msg ("VornUi dtor");
+    // A running pack creation is asked to stop and waited for; its end reaches no one.
+    _pack_progress.reset();
     // No binding may run while the components go.
     unlink_from_all();
+    _file_exists_dialog.reset();
 }
 
 void VornUi::on_layout_has_been_updated()
@@ -170,10 +176,13 @@ void VornUi::uix_main_init()
         version->set_text (version_text);
 
     _bind_layer_controls();
+    _bind_logos();
     _bind_tempo_and_zoom();
     _bind_mute_and_solo();
     _bind_layer_copies();
+    _bind_patches();
     _bind_wave_display_drop();
+    _bind_pack_drop();
 
     if (auto* messages = _uikit.get_as<UserMessageWidget> ("user_message"))
         messages->listen_to (_vorn_processor.user_messages);

@@ -1,13 +1,19 @@
 #pragma once
 
 #include "ui/ChooserDialogs.h"
+#include "ui/DesktopOpener.h"
+#include "ui/ExternalFileDrag.h"
 #include "ui/PluginUi.h"
+#include "widgets/ProgressWidget.h"
 
 #include <array>
+#include <functional>
 #include <memory>
+#include <utility>
 
 namespace ormo
 {
+class FileExistsDialog;
 class VornModel;
 class VornProcessor;
 class WaveState;
@@ -80,8 +86,73 @@ public:
     /** Fits the wave display's time window to the audible part of the kick. */
     void on_auto_zoom_clicked();
 
+    // Patches: SAVE, the patch menu, stepping through a folder, the patch name.
+
+    /** Saves the state as the user patch of the current patch name; when that file
+        exists, the file-exists dialog asks first. */
+    void _on_save();
+
+    /** Loads the patch after (or before) the remembered patch file in its folder. */
+    void load_next_or_previous_patch (bool next);
+
+    /** One item per patch file of the folder, loading it. */
+    juce::PopupMenu create_patch_submenu_for_dir (juce::File dir);
+
+    /** The patch menu as a press of the menu button shows it, built anew each time. */
+    juce::PopupMenu make_patch_menu();
+
+    /** Shows the patch menu at the menu button. */
+    void on_patch_burger_clicked();
+
+    void load_patch_with_chooser();
+    void save_patch_as_with_chooser();
+    void init_patch();
+    void open_manual();
+
+    /** The file SAVE PATCH AS ... suggests: name + ".Kettrima", else the first free of
+        name(2), name(3), ... (a name ending in "(n)" counts on from n). A file
+        without a path when the name leads out of the folder. */
+    static juce::File save_as_suggestion (const juce::File& folder, const juce::String& patch_name);
+
+    /** The characters and the length a patch name may be typed with. */
+    static constexpr const char* patch_name_chars = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz _0123456789.+-";
+    static constexpr int patch_name_max_length = 36;
+
+    // Packs.
+
+    void reveal_packs_dir();
+    void install_pack_with_chooser();
+    void create_pack_with_chooser();
+
+    /** A dragged path the editor installs as a pack: an existing file whose name
+        without extension ends in the pack identifier and whose extension is ".zip"
+        in any letter case. */
+    static bool is_pack_archive (const juce::String& path);
+
+    // The logos.
+
+    /** Writes the rendered kick as a WAV file and drags it out from the logo. */
+    void on_vorn_logo_pressed();
+
     /** The file choosers; tests put a recording double here. */
     std::unique_ptr<ChooserDialogs> choosers = std::make_unique<FrameworkChooserDialogs>();
+
+    /** Browser, documents and folders; tests put a recording double here. */
+    std::unique_ptr<DesktopOpener> opener = std::make_unique<XdgOpener>();
+
+    /** The drag of the rendered kick; tests put a recording double here. */
+    std::unique_ptr<ExternalFileDrag> file_drag = std::make_unique<FrameworkExternalFileDrag>();
+
+    using PackResult = std::pair<juce::File, juce::String>;
+
+    /** Turns a folder of patches into a pack on the progress window's thread. */
+    std::function<PackResult (const juce::File&, Progress&)> pack_job;
+
+    /** Made by the first save that meets an existing file, kept until the editor closes. */
+    std::shared_ptr<FileExistsDialog> _file_exists_dialog;
+
+    /** The running pack creation; closing the editor cancels it and waits. */
+    std::unique_ptr<ProgressWidget<PackResult>> _pack_progress;
 
     VornProcessor& _vorn_processor;
     VornModel* _model;
@@ -96,6 +167,15 @@ private:
     void _bind_wave_display_drop();
     void _bind_mute_and_solo();
     void _bind_tempo_and_zoom();
+    void _bind_patches();
+    void _bind_pack_drop();
+    void _bind_logos();
+    void _save_patch_as (juce::File chosen);
+    void _pack_job_ended (bool finished);
+    void _store_pack (const juce::File& pack, const juce::File& target);
+    juce::File _patch_chooser_start_folder();
+    void _remember_patch_folder_of (const juce::File& file);
+    void _report_load (bool ok, const juce::File& file);
     void _open_audio_file (std::shared_ptr<WaveState> wave_state);
     void _init_layer (int layer_index);
     void _step_wave (const std::shared_ptr<WaveState>& wave_state, bool forwards);
