@@ -272,6 +272,15 @@ TEST_F (WaveDisplayView, TheTooltipFollowsTheMouse)
 {
     KETTRIMA_NEEDS_DISPLAY();
     TestWindow window (*editor, width, height);
+
+    // The test processes share one X server, and every other test window opens at the
+    // origin: the real pointer is moved only inside a window in the far corner, and off
+    // every window again afterwards, so it never enters another test's window.
+    const auto screen = juce::Desktop::getInstance().getDisplays().getTotalBounds (false);
+    window.peer().setBounds ({ screen.getRight() - width, screen.getBottom() - height, width, height }, false);
+    const auto park_pointer = [&] { juce::Desktop::setMousePosition (screen.getBottomRight() - juce::Point<int> (1, 1)); };
+    const juce::ScopeGuard parked { park_pointer };
+
     window.move_to ({ 5.0f, height - 2.0f });
     juce::Desktop::setMousePosition (display->localPointToGlobal (juce::Point<int> (5, height - 2)));
     ASSERT_TRUE (run_message_loop_until ([&] { return display->getMouseXYRelative() == juce::Point<int> (5, height - 2); }, 2000));

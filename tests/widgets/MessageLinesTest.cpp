@@ -115,8 +115,15 @@ TEST_F (TooltipLine, ItsOwnTimerFollowsThePointer)
     KETTRIMA_NEEDS_DISPLAY();
     test::TestWindow window (column, 200, 240);
     line.startTimer (ToolTipWidget::timer_interval_ms);
-    window.move_to (centre_of_row (1));
-    EXPECT_TRUE (test::run_message_loop_until ([&] { return line.getText() == "Saves the patch"; }, 2000));
+    // The pointer is moved again on every turn of the loop: the framework's own fake moves
+    // (after the window is mapped or moved) follow the X server's shared pointer, which the
+    // other test processes' windows may hold anywhere.
+    EXPECT_TRUE (test::run_message_loop_until ([&]
+                                               {
+                                                   window.move_to (centre_of_row (1));
+                                                   return line.getText() == "Saves the patch";
+                                               },
+                                               2000));
 }
 
 TEST_F (TooltipLine, OtherWindowsHeldButtonsAndModalComponentsKeepTheText)
