@@ -136,6 +136,10 @@ TEST_F (LevelDisplays, RepaintsOnlyWhenThePositionMoves)
 
     meter->level = 0.5f;
     test::TestWindow window (content, 200, 20);
+    // Away from the origin, where the other test processes open their windows: their
+    // windows coming and going would expose parts of this one and repaint it.
+    const auto screen = juce::Desktop::getInstance().getDisplays().getTotalBounds (false);
+    window.peer().setBounds ({ screen.getX(), screen.getBottom() - 20, 200, 20 }, false);
     ASSERT_TRUE (test::run_message_loop_until ([&] { return counting.paints > 0; }, 2000));
     EXPECT_FLOAT_EQ (counting._last_painted_norm, LevelDisplay::position_of (0.5f, 60.0f));
 
