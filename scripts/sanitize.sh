@@ -3,8 +3,9 @@
 # build folder (build/sanitize-address, build/sanitize-thread), and runs them.
 #   scripts/sanitize.sh address|thread [ctest arguments, e.g. -R 'State|Engine']
 # KETTRIMA_JOBS limits build and test parallelism; KETTRIMA_CMAKE_ARGS adds CMake
-# arguments (ccache). Reports the framework makes on its own are listed, with the
-# reason, in tests/support/tsan.supp and in the README.
+# arguments (ccache). Reports made inside the framework or the graphics driver are
+# listed, each with its reason, in tests/support/tsan.supp and tests/support/lsan.supp
+# and explained in the README ("Sanitizer runs").
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 
@@ -24,11 +25,22 @@ cmake --build "$build" -j"$jobs"
 
 # Every report ends the test that made it with a failure.
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:detect_stack_use_after_return=1${ASAN_OPTIONS:+:$ASAN_OPTIONS}"
+export LSAN_OPTIONS="suppressions=$root/tests/support/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
+# Mesa unloads its driver before the leak check, and what the driver's globals still
+# hold then looks leaked, allocated from frames no module owns any more. Loaded first,
+# the driver stays to the end. Xvfb's GLX always loads this one; address run only, and
+# only for ctest and the tests, not for the X server.
+preload=()
+mesa_driver=/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so
+if [ "$kind" = address ] && [ -f "$mesa_driver" ]; then
+  export ASAN_OPTIONS="$ASAN_OPTIONS:verify_asan_link_order=0"
+  preload=(env "LD_PRELOAD=$mesa_driver${LD_PRELOAD:+:$LD_PRELOAD}")
+fi
 export TSAN_OPTIONS="suppressions=$root/tests/support/tsan.supp:second_deadlock_stack=1:history_size=4${TSAN_OPTIONS:+:$TSAN_OPTIONS}"
 
-run=(ctest --test-dir "$build" --output-on-failure -j"$jobs" --timeout 900 "$@")
+run=("${preload[@]}" ctest --test-dir "$build" --output-on-failure -j"$jobs" --timeout 900 "$@")
 if [ -z "${DISPLAY:-}" ] && command -v xvfb-run >/dev/null; then
-  xvfb-run -a -s "-screen 0 1920x1080x24" "${run[@]}"
+  xvfb-run -a -s "-screen 0 1920x1080x24 -noreset" "${run[@]}"
 else
   "${run[@]}"
 fi
