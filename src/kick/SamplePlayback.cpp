@@ -18,17 +18,18 @@ float SamplePlayback::stored_peak (const juce::var& wave_data) noexcept
     if (block == nullptr)
         return 0.0f;
 
+    // On the bits: a finite magnitude is below the exponent's all-ones pattern, and
+    // magnitudes order as their bits do, so the loop needs no float compare.
     const auto count = block->getSize() / sizeof (float);
     const auto* bytes = static_cast<const juce::uint8*> (block->getData());
-    float peak = 0.0f;
+    juce::uint32 peak_bits = 0;
     for (size_t i = 0; i < count; ++i)
     {
-        const juce::uint32 bits = juce::ByteOrder::littleEndianInt (bytes + 4 * i);
-        float value;
-        std::memcpy (&value, &bits, sizeof (float));
-        if (std::isfinite (value))
-            peak = juce::jmax (peak, std::abs (value));
+        const auto magnitude = juce::ByteOrder::littleEndianInt (bytes + 4 * i) & 0x7fffffffu;
+        peak_bits = juce::jmax (peak_bits, magnitude < 0x7f800000u ? magnitude : 0u);
     }
+    float peak;
+    std::memcpy (&peak, &peak_bits, sizeof (float));
     return peak;
 }
 
@@ -38,6 +39,11 @@ std::shared_ptr<SamplePlayback> SamplePlayback::make_empty()
 }
 
 std::shared_ptr<SamplePlayback> SamplePlayback::make (const float* stored, int count, double rate)
+{
+    return _make (stored, count, rate, false);
+}
+
+std::shared_ptr<SamplePlayback> SamplePlayback::_make (const void* stored, int count, double rate, bool little_endian_bytes)
 {
     auto playback = std::make_shared<SamplePlayback>();
 
@@ -50,15 +56,23 @@ std::shared_ptr<SamplePlayback> SamplePlayback::make (const float* stored, int c
     playback->sample_rate = is_playable_rate (rate) ? rate : empty_sample_rate;
     playback->length = count;
     playback->start = 0;
-    playback->samples.resize (count + num_trailing_zeros);
 
+    // One pass over the bits: values that are not finite (all exponent bits set) read as 0.
+    playback->samples.ensureStorageAllocated (count + num_trailing_zeros);
+    playback->samples.insertMultiple (0, 0.0f, count + num_trailing_zeros);
     auto* dest = playback->samples.getRawDataPointer();
+    const auto* bytes = static_cast<const juce::uint8*> (stored);
 
     for (int i = 0; i < count; ++i)
-        dest[i] = std::isfinite (stored[i]) ? stored[i] : 0.0f;
-
-    for (int i = count; i < count + num_trailing_zeros; ++i)
-        dest[i] = 0.0f;
+    {
+        juce::uint32 bits;
+        if (little_endian_bytes)
+            bits = juce::ByteOrder::littleEndianInt (bytes + 4 * (size_t) i);
+        else
+            std::memcpy (&bits, bytes + 4 * (size_t) i, sizeof (bits));
+        bits = (bits & 0x7f800000u) == 0x7f800000u ? 0u : bits;
+        std::memcpy (dest + i, &bits, sizeof (float));
+    }
 
     return playback;
 }
@@ -78,15 +92,6 @@ std::shared_ptr<SamplePlayback> SamplePlayback::from_stored_data (const juce::va
 
     const auto count = (int) juce::jmin (block->getSize() / sizeof (float),
                                          (size_t) std::numeric_limits<int>::max() - num_trailing_zeros);
-    juce::HeapBlock<float> floats ((size_t) count);
-    const auto* bytes = static_cast<const juce::uint8*> (block->getData());
-
-    for (int i = 0; i < count; ++i)
-    {
-        juce::uint32 bits = juce::ByteOrder::littleEndianInt (bytes + 4 * (size_t) i);
-        std::memcpy (floats.get() + i, &bits, sizeof (float));
-    }
-
-    return make (floats.get(), count, rate);
+    return _make (block->getData(), count, rate, true);
 }
 } // namespace ormo

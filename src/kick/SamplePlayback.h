@@ -41,5 +41,9 @@ struct SamplePlayback
 
     /** The plug-in stores samples normalised to a peak of 1; above this, stored data is damaged. */
     static constexpr float max_stored_peak = 1.0001f;
+
+private:
+    /** `make` from floats, or from stored data's 32-bit little-endian values. */
+    static std::shared_ptr<SamplePlayback> _make (const void* stored, int count, double rate, bool little_endian_bytes);
 };
 } // namespace ormo

@@ -204,8 +204,11 @@ private:
     bool _applies_here() const;
     bool _load_file (const juce::File& file, bool remember, bool use_xml, const juce::StringArray& keep);
     juce::ValueTree _decode_loadable (const void* data, int size, bool use_xml);
-    void _apply_state_after_validator_wait (const juce::ValueTree& state, const juce::String& transaction_name, const juce::StringArray& keep);
-    void _apply_state (const juce::ValueTree& state, const juce::String& transaction_name, const juce::StringArray& keep);
+    /** Applies a state nobody else holds (decoded here, or a copy), on the message thread. */
+    void _set_own_state (juce::ValueTree state, juce::String transaction_name, const juce::StringArray& keep);
+    /** With `own`, the state is nobody else's: its parts' children move into the live tree. */
+    void _apply_state_after_validator_wait (const juce::ValueTree& state, const juce::String& transaction_name, const juce::StringArray& keep, bool own);
+    void _apply_state (const juce::ValueTree& state, const juce::String& transaction_name, const juce::StringArray& keep, bool own);
     void _end_transaction (bool any_property_not_updated);
     bool _is_valid_state (const juce::ValueTree& state) const;
     juce::String _oversize_reason (const juce::ValueTree& state) const;

@@ -5,6 +5,9 @@
 #include "state/ID.h"
 #include "state/ParamEntryWriter.h"
 #include "state/TheState.h"
+#include "state/XmlBinaryValues.h"
+
+#include <optional>
 
 namespace ormo
 {
@@ -44,7 +47,7 @@ namespace
         size_t length = 0;
         if (! XmlBounds::text_of_block (data, size, text, length))
             return true; // the framework reads nothing from it
-        return juce::CharPointer_UTF8::isValidString (text, (int) length);
+        return XmlBounds::is_valid_utf8 (text, length);
     }
 } // namespace
 
@@ -110,20 +113,26 @@ juce::ValueTree TheState::_decode (const void* data, int size, bool use_xml, boo
     }
 
     // The parser and every tree copy recurse once per level: what is deeper or larger
-    // than any state is refused before the parser sees it.
+    // than any state is refused before the parser sees it. The binary data is decoded
+    // on the way; the framework parses the rest of the text, as its reader would.
     const char* text = nullptr;
     size_t length = 0;
+    std::optional<XmlBinaryValues> binary;
     if (XmlBounds::text_of_block (data, size, text, length))
     {
-        if (const auto reason = xml_bounds.check (text, length); reason.isNotEmpty())
+        std::vector<XmlBounds::Span> binary_values;
+        if (const auto reason = xml_bounds.check (text, length, &binary_values); reason.isNotEmpty())
         {
             log_error ("can't load plugin state as " + reason);
             user_messages->set_error_msg ("Can't load - invalid format!");
             return {};
         }
+        binary.emplace (text, length, binary_values, _max_state_bytes);
     }
 
-    auto xml = juce::AudioProcessor::getXmlFromBinary (data, size);
+    std::unique_ptr<juce::XmlElement> xml;
+    if (binary.has_value())
+        xml = juce::parseXML (juce::String::fromUTF8 (binary->text(), (int) binary->text_length()));
     if (xml == nullptr)
     {
         log_error ("can't load plugin state as it is empty");
@@ -144,7 +153,9 @@ juce::ValueTree TheState::_decode (const void* data, int size, bool use_xml, boo
         return {};
     }
     readable = true;
-    return juce::ValueTree::fromXml (*xml);
+    auto tree = juce::ValueTree::fromXml (*xml);
+    binary->restore (tree);
+    return tree;
 }
 
 bool TheState::set_plugin_state (const void* data, int size, bool use_xml, const juce::StringArray& keep)
@@ -152,7 +163,7 @@ bool TheState::set_plugin_state (const void* data, int size, bool use_xml, const
     auto state = _decode_loadable (data, size, use_xml);
     if (! state.isValid())
         return false;
-    set_plugin_state (state, "switch sound", keep);
+    _set_own_state (std::move (state), "switch sound", keep);
     return true;
 }
 
@@ -204,17 +215,27 @@ void TheState::set_plugin_state (juce::ValueTree state, juce::String transaction
 {
     if (_applies_here())
     {
-        _apply_state_after_validator_wait (state, transaction_name, keep);
+        _apply_state_after_validator_wait (state, transaction_name, keep, false);
+        return;
+    }
+    // The caller may go on using its tree on its own thread.
+    _set_own_state (state.createCopy(), transaction_name, keep);
+}
+
+void TheState::_set_own_state (juce::ValueTree state, juce::String transaction_name, const juce::StringArray& keep)
+{
+    if (_applies_here())
+    {
+        _apply_state_after_validator_wait (state, transaction_name, keep, true);
         return;
     }
 
     // Applied on the message thread; the host's call returns once it has been
     // applied, so that a state request right after it sees the new state.
     auto weak = _weak_self;
-    auto copy = state.createCopy();
-    const auto outcome = run_on_message_thread_and_wait ([weak, copy, transaction_name, keep] {
+    const auto outcome = run_on_message_thread_and_wait ([weak, state, transaction_name, keep] {
         if (auto* receiver = weak.get())
-            static_cast<TheState*> (receiver)->_apply_state_after_validator_wait (copy, transaction_name, keep);
+            static_cast<TheState*> (receiver)->_apply_state_after_validator_wait (state, transaction_name, keep, true);
     }, host_state_wait_ms, IfNotTaken::leave_posted);
     if (outcome == JobOutcome::left_for_message_thread)
         log_error ("host state not applied within " + juce::String (host_state_wait_ms) + " ms; it is applied later on the message thread");
@@ -227,14 +248,15 @@ bool TheState::_applies_here() const
            || juce::MessageManager::getInstanceWithoutCreating() == nullptr;
 }
 
-void TheState::_apply_state_after_validator_wait (const juce::ValueTree& state, const juce::String& transaction_name, const juce::StringArray& keep)
+void TheState::_apply_state_after_validator_wait (const juce::ValueTree& state, const juce::String& transaction_name, const juce::StringArray& keep,
+                                                  bool own)
 {
     if (is_validator_host)
         juce::Thread::sleep (1000);
-    _apply_state (state, transaction_name, keep);
+    _apply_state (state, transaction_name, keep, own);
 }
 
-void TheState::_apply_state (const juce::ValueTree& state, const juce::String& transaction_name, const juce::StringArray& keep)
+void TheState::_apply_state (const juce::ValueTree& state, const juce::String& transaction_name, const juce::StringArray& keep, bool own)
 {
     // An invalid state changes nothing: checked before anything is emptied.
     if (! _is_valid_state (state))
@@ -313,8 +335,17 @@ void TheState::_apply_state (const juce::ValueTree& state, const juce::String& t
             }
 
             if (part != nullptr && part->sanitize (loaded))
+            {
+                // The children of a state of our own move over (a layer's sample data is
+                // hundreds of MB at most); a caller's tree is copied.
+                juce::Array<juce::ValueTree> children;
                 for (const auto& child : loaded)
-                    live.appendChild (child.createCopy(), undo_manager);
+                    children.add (own ? child : child.createCopy());
+                if (own)
+                    loaded.removeAllChildren (nullptr);
+                for (auto& child : children)
+                    live.appendChild (child, undo_manager);
+            }
         }
 
         // The entries first take any host change the framework has not copied yet,
@@ -443,7 +474,7 @@ bool TheState::_load_file (const juce::File& file, bool remember, bool use_xml, 
     const bool ok = state.isValid();
     if (ok)
     {
-        _apply_state (state, "switch sound", keep);
+        _apply_state (state, "switch sound", keep, true);
         if (remember)
             current_patch_file = file.getFullPathName();
         parts_tree.setProperty (ID::PATCH_FILENAME, file.getFullPathName(), undo_manager);

@@ -1,6 +1,7 @@
 #include "state/XmlBounds.h"
 
 #include <cstring>
+#include <limits>
 
 namespace ormo
 {
@@ -26,6 +27,7 @@ namespace
         Scanner (const char* text, const char* end) : _p (text), _end (end) {}
 
         bool at_end() const noexcept { return _p >= _end; }
+        const char* position() const noexcept { return _p; }
         char peek (size_t ahead = 0) const noexcept { return _p + ahead < _end ? _p[ahead] : '\0'; }
         void skip (size_t n) noexcept { _p += n; }
 
@@ -72,6 +74,28 @@ namespace
         {
             while (_p < _end && is_name_char (*_p))
                 ++_p;
+        }
+
+        /** Moves to the next quote of this kind, stepping over character references; false
+            for a reference the parser would not read as one character. Long values (the
+            samples of a state) go by at the speed of a memory search. */
+        bool skip_value (char quote) noexcept
+        {
+            while (_p < _end)
+            {
+                const auto* closing = static_cast<const char*> (std::memchr (_p, quote, (size_t) (_end - _p)));
+                const auto* stop = closing != nullptr ? closing : _end;
+                const auto* reference = static_cast<const char*> (std::memchr (_p, '&', (size_t) (stop - _p)));
+                if (reference == nullptr)
+                {
+                    _p = stop;
+                    return true;
+                }
+                _p = reference + 1;
+                if (! skip_reference())
+                    return false;
+            }
+            return true;
         }
 
         /** One character reference after its '&'; only those the parser reads without
@@ -127,7 +151,33 @@ bool XmlBounds::text_of_block (const void* data, int size, const char*& text, si
     return true;
 }
 
-juce::String XmlBounds::check (const char* text, size_t length) const
+bool XmlBounds::is_valid_utf8 (const char* text, size_t length)
+{
+    // Only the runs of bytes above 127 go through the framework's check: a sequence cut
+    // off by a byte below 128 is invalid either way, so the runs give the whole answer.
+    const auto* zero = static_cast<const char*> (std::memchr (text, 0, length));
+    const auto* end = zero != nullptr ? zero : text + length;
+    constexpr juce::uint64 high_bits = 0x8080808080808080ull;
+    for (const auto* p = text; p < end;)
+    {
+        for (juce::uint64 word; end - p >= 8; p += 8)
+        {
+            std::memcpy (&word, p, 8);
+            if ((word & high_bits) != 0)
+                break;
+        }
+        while (p < end && (unsigned char) *p < 0x80)
+            ++p;
+        const auto* run = p;
+        while (p < end && (unsigned char) *p >= 0x80)
+            ++p;
+        if (p > run && ! juce::CharPointer_UTF8::isValidString (run, (int) juce::jmin ((size_t) (p - run), (size_t) std::numeric_limits<int>::max())))
+            return false;
+    }
+    return true;
+}
+
+juce::String XmlBounds::check (const char* text, size_t length, std::vector<Span>* binary_values) const
 {
     if (text == nullptr)
         return {};
@@ -202,7 +252,9 @@ juce::String XmlBounds::check (const char* text, size_t length) const
             if (! is_name_char (in.peek()))
                 return unusual;
 
+            const auto* name = in.position();
             in.skip_name();
+            const bool binary = (size_t) (in.position() - name) > 7 && std::memcmp (name, "base64:", 7) == 0;
             in.skip_spaces();
             if (in.peek() != '=')
                 return unusual;
@@ -212,15 +264,13 @@ juce::String XmlBounds::check (const char* text, size_t length) const
             if (quote != '"' && quote != '\'')
                 return unusual;
             in.skip (1);
-            while (! in.at_end() && in.peek() != quote)
-            {
-                const bool reference = in.peek() == '&';
-                in.skip (1);
-                if (reference && ! in.skip_reference())
-                    return unusual;
-            }
+            const auto* value = in.position();
+            if (! in.skip_value (quote))
+                return unusual;
             if (in.at_end())
                 return {};
+            if (binary && binary_values != nullptr)
+                binary_values->push_back ({ (size_t) (value - text), (size_t) (in.position() - value) });
             in.skip (1);
 
             if (++attributes > max_attributes)

@@ -2,6 +2,8 @@
 
 #include <juce_core/juce_core.h>
 
+#include <vector>
+
 namespace ormo
 {
 /** Limits on the XML text of a state, checked by one linear scan before any parser
@@ -26,8 +28,22 @@ struct XmlBounds
     /** Attributes of one element; the plug-in writes at most five. */
     int max_attributes = 32;
 
-    /** Empty when the UTF-8 text is within the bounds; otherwise why it is not. */
-    juce::String check (const char* text, size_t length) const;
+    /** Where an attribute value lies in the text, between its quotes. */
+    struct Span
+    {
+        size_t start = 0;
+        size_t length = 0;
+    };
+
+    /** Empty when the UTF-8 text is within the bounds; otherwise why it is not. With
+        `binary_values`, the values of attributes whose names begin with "base64:" (binary
+        data of a tree) are added to it in the order of the text. */
+    juce::String check (const char* text, size_t length, std::vector<Span>* binary_values = nullptr) const;
+
+    /** The framework's UTF-8 check of a text (`juce::CharPointer_UTF8::isValidString`,
+        which stops at a zero byte), at memory speed over the long runs of bytes below 128
+        that hold the samples of a state. */
+    static bool is_valid_utf8 (const char* text, size_t length);
 
     /** The text of the framework's binary XML block as its reader takes it ("VC2!", the
         text size, the text); false when the block holds none. */

@@ -3,6 +3,9 @@
 
 #include "foundation/ReleasePool.h"
 #include "kick/KickModelFixture.h"
+#include "kick/KickPartsFixture.h"
+#include "kick/SampleDecoder.h"
+#include "kick/StateSizeLimit.h"
 #include "kick/SamplePlayback.h"
 #include "state/ValueTreeParameter.h"
 #include "support/LogReader.h"
@@ -423,4 +426,51 @@ TEST_F (StateSafety, GeneratedStatesLoadWithinTheirBoundsOrChangeNothing)
     EXPECT_LT (refused, 30);
     EXPECT_TRUE (all_finite (render()->samples));
 }
+TEST_F (StateSafety, AStateWithTheLongestSamplesTheLayersHoldRoundTripsExactlyUpToTheSizeBound)
+{
+    // At 250 Hz a layer holds what the render can reach: 354.02 s, plus four samples.
+    const double rate = 250.0;
+    const auto longest = (int) SampleDecoder::max_stored_samples (rate);
+    ASSERT_EQ (longest, 88505 + 4);
+    const auto wav = write_wav ("longest.wav", rate, longest + 5000, { [] (int i) { return (float) std::sin ((double) i * 0.03) * 0.5f; } });
+    for (auto& layer : model.wave_states)
+    {
+        layer->_set_new_wave (wav.getFullPathName(), nullptr, false);
+        ASSERT_EQ (layer->playback.get_next()->length, longest);
+    }
+    std::vector<std::vector<float>> written;
+    for (auto& layer : model.wave_states)
+        written.push_back (stored_floats (*layer));
+    ASSERT_FALSE (model.the_state->get_parts_tree().hasProperty (ID::PATCH_FILENAME));
+    const auto block = host_block();
+    const auto written_state = fingerprint();
+
+    // Something else in the layers, then the state the plug-in wrote.
+    for (auto& layer : model.wave_states)
+        layer->_set_new_wave ({}, nullptr, true);
+    const auto emptied = fingerprint();
+
+    // One byte below the block the size bound refuses it, changing nothing; at it, it loads.
+    model.the_state->set_max_state_bytes ((juce::int64) block.getSize() - 1);
+    load (block);
+    EXPECT_TRUE (fingerprint() == emptied);
+    model.the_state->set_max_state_bytes ((juce::int64) block.getSize());
+    load (block);
+    model.the_state->set_max_state_bytes (max_state_bytes());
+
+    // A host state's load clears the patch file name (to an empty one).
+    EXPECT_EQ (model.the_state->get_parts_tree()[ID::PATCH_FILENAME].toString(), juce::String());
+    model.the_state->get_parts_tree().removeProperty (ID::PATCH_FILENAME, nullptr);
+    EXPECT_TRUE (fingerprint() == written_state); // (megabytes of text: not printed)
+    for (size_t i = 0; i < model.wave_states.size(); ++i)
+    {
+        const auto& layer = *model.wave_states[i];
+        EXPECT_EQ (stored_floats (layer), written[i]) << i;
+        const auto playback = layer.playback.get_next();
+        ASSERT_EQ (playback->length, longest);
+        EXPECT_TRUE (std::equal (written[i].begin(), written[i].end(), playback->samples.begin())) << i;
+        EXPECT_EQ (playback->sample_rate, rate);
+    }
+}
+
 } // namespace ormo::test

@@ -563,3 +563,32 @@ TEST_F (LoadSave, APartLargerThanItEverAcceptsRefusesTheWholeLoad)
     EXPECT_EQ (curve.tree.getNumChildren(), 4);
     EXPECT_NEAR (value_of ("ls_host_a"), 0.9f, 1e-5f);
 }
+
+TEST_F (LoadSave, BinaryDataLoadsAsTheFrameworkBuildsItAndMovesIntoItsPartAsOneUndoStep)
+{
+    juce::MemoryBlock samples;
+    for (int i = 0; i < 3001; ++i)
+        samples.append (&i, sizeof (i));
+    auto xml = f.apvts.copyState().createXml();
+    auto* source = xml->getChildByName ("PARTS")->getChildByName ("WAVE_1")->createNewChildElement ("wave_src");
+    source->setAttribute ("base64:wave_data", samples.toBase64Encoding());
+    source->setAttribute ("base64:empty", "0.");
+    source->setAttribute ("base64:spoilt", "6.AB&CD,EF"); // written with a reference; the framework skips '&'
+    juce::MemoryBlock block;
+    juce::AudioProcessor::copyXmlToBinary (*xml, block);
+    const auto expected = juce::ValueTree::fromXml (*juce::AudioProcessor::getXmlFromBinary (block.getData(), (int) block.getSize()))
+                              .getChildWithName (ID::PARTS)
+                              .getChildWithName ("WAVE_1")
+                              .getChild (0);
+    ASSERT_EQ (*expected["wave_data"].getBinaryData(), samples);
+
+    ASSERT_TRUE (f.state->set_plugin_state (block.getData(), (int) block.getSize(), true, {}));
+    ASSERT_EQ (wave.tree.getNumChildren(), 1);
+    EXPECT_TRUE (wave.tree.getChild (0).isEquivalentTo (expected));
+
+    f.undo_manager->undo();
+    EXPECT_EQ (wave.tree.getNumChildren(), 0);
+    f.undo_manager->redo();
+    ASSERT_EQ (wave.tree.getNumChildren(), 1);
+    EXPECT_TRUE (wave.tree.getChild (0).isEquivalentTo (expected));
+}

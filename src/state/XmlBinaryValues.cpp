@@ -1,0 +1,195 @@
+#include "state/XmlBinaryValues.h"
+
+#include <array>
+#include <cstring>
+#include <limits>
+#include <system_error>
+#include <thread>
+
+namespace ormo
+{
+namespace
+{
+    constexpr juce::uint8 not_in_alphabet = 0xff;
+
+    /** The framework's base-64 alphabet: character i stands for the six bits of i. */
+    constexpr const char alphabet[] = ".ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+";
+
+    const std::array<juce::uint8, 256>& six_bits_of()
+    {
+        static const auto table = [] {
+            std::array<juce::uint8, 256> t;
+            t.fill (not_in_alphabet);
+            for (int i = 0; i < 64; ++i)
+                t[(size_t) (unsigned char) alphabet[i]] = (juce::uint8) i;
+            return t;
+        }();
+        return table;
+    }
+
+    constexpr size_t key_size = 16;
+    constexpr size_t stand_in_size = key_size + 4;
+
+    /** A value the framework wrote: its byte count, when the text before the first '.'
+        is one as the load's checks accept it (digits, within the limit and what the
+        characters can hold); -1 otherwise. */
+    juce::int64 announced_bytes (const char* value, size_t length, juce::int64 max_bytes)
+    {
+        const auto* dot = static_cast<const char*> (std::memchr (value, '.', juce::jmin (length, (size_t) 13)));
+        if (dot == nullptr || dot == value)
+            return -1;
+        juce::int64 count = 0;
+        for (const auto* c = value; c < dot; ++c)
+        {
+            if (*c < '0' || *c > '9')
+                return -1;
+            count = count * 10 + (*c - '0');
+        }
+        const auto chars = (juce::int64) (length - (size_t) (dot - value) - 1);
+        if (count > max_bytes || count > (chars * 6) / 8 + 1 || count > std::numeric_limits<int>::max())
+            return -1;
+        return count;
+    }
+} // namespace
+
+namespace
+{
+    /** Groups [first, last) of four characters into three bytes each, the first character
+        the lowest bits; the last group writes its three bytes alone, so that ranges next
+        to each other can be decoded at the same time. The bits of every character seen
+        are returned, to find one that is not of the alphabet. */
+    juce::uint32 decode_groups (const juce::uint8* in, juce::uint8* dest, size_t first, size_t last) noexcept
+    {
+        const auto& table = six_bits_of();
+        juce::uint32 seen = 0;
+        for (size_t g = first; g < last; ++g)
+        {
+            const auto* c = in + 4 * g;
+            const juce::uint32 a = table[c[0]], b = table[c[1]], d = table[c[2]], e = table[c[3]];
+            seen |= a | b | d | e;
+            const auto bits = juce::ByteOrder::swapIfBigEndian (a | (b << 6) | (d << 12) | (e << 18));
+            std::memcpy (dest + 3 * g, &bits, g + 1 < last ? 4 : 3); // the next group rewrites the fourth byte
+        }
+        return seen;
+    }
+
+    constexpr unsigned max_threads = 4;
+} // namespace
+
+bool XmlBinaryValues::decode (const char* chars, size_t length, size_t num_bytes, juce::MemoryBlock& out, size_t per_thread_at_least)
+{
+    const auto& table = six_bits_of();
+    const auto* in = reinterpret_cast<const juce::uint8*> (chars);
+
+    juce::MemoryBlock block (num_bytes, false);
+    auto* dest = static_cast<juce::uint8*> (block.getData());
+
+    // Whole groups, on a few threads for the samples of a large state (a new block's
+    // pages are slow to touch the first time; each thread touches its own).
+    const auto groups = juce::jmin (length / 4, num_bytes / 3);
+    const auto threads = (size_t) juce::jlimit (1u, max_threads, juce::jmin (std::thread::hardware_concurrency(),
+                                                                          (unsigned) juce::jmin ((size_t) max_threads, 4 * groups / juce::jmax ((size_t) 4, per_thread_at_least))));
+    std::vector<juce::uint32> seen_by (threads, 0);
+    {
+        std::vector<std::thread> helpers;
+        const auto per_thread = groups / threads;
+        for (size_t t = 1; t < threads; ++t)
+        {
+            auto work = [&, t] { seen_by[t] = decode_groups (in, dest, t * per_thread, t + 1 < threads ? (t + 1) * per_thread : groups); };
+            try
+            {
+                helpers.emplace_back (work);
+            }
+            catch (const std::system_error&)
+            {
+                work(); // no thread to be had: this one does it
+            }
+        }
+        seen_by[0] = decode_groups (in, dest, 0, threads > 1 ? per_thread : groups);
+        for (auto& helper : helpers)
+            helper.join();
+    }
+    juce::uint32 seen = 0;
+    for (auto s : seen_by)
+        seen |= s;
+
+    // The characters after the whole groups and the bytes no character reaches.
+    std::memset (dest + 3 * groups, 0, num_bytes - 3 * groups);
+    const auto total_bits = (juce::uint64) num_bytes * 8;
+    for (size_t i = 4 * groups; i < length; ++i)
+    {
+        const juce::uint32 six = table[in[i]];
+        seen |= six;
+        const auto first = (juce::uint64) i * 6;
+        for (juce::uint64 bit = 0; bit < 6 && first + bit < total_bits; ++bit)
+            if ((six >> bit) & 1)
+                dest[(first + bit) / 8] |= (juce::uint8) (1u << ((first + bit) % 8));
+    }
+
+    if ((seen & 0x80) != 0)
+        return false;
+    out.swapWith (block);
+    return true;
+}
+
+XmlBinaryValues::XmlBinaryValues (const char* text, size_t length, const std::vector<XmlBounds::Span>& spans, juce::int64 max_bytes)
+{
+    juce::Random random;
+    random.fillBitsRandomly (_key, key_size);
+
+    juce::MemoryOutputStream out (_text, false);
+    size_t copied = 0;
+    for (const auto& span : spans)
+    {
+        jassert (span.start >= copied && span.start + span.length <= length);
+        const auto* value = text + span.start;
+        const auto count = announced_bytes (value, span.length, max_bytes);
+        if (count < 0)
+            continue;
+        const auto* dot = static_cast<const char*> (std::memchr (value, '.', span.length));
+        const auto* chars = dot + 1;
+        juce::MemoryBlock decoded;
+        if (! decode (chars, (size_t) (value + span.length - chars), (size_t) count, decoded))
+            continue;
+
+        juce::uint8 stand_in[stand_in_size];
+        std::memcpy (stand_in, _key, key_size);
+        const auto number = juce::ByteOrder::swapIfBigEndian ((juce::uint32) _blocks.size());
+        std::memcpy (stand_in + key_size, &number, 4);
+
+        out.write (text + copied, span.start - copied);
+        out << juce::MemoryBlock (stand_in, stand_in_size).toBase64Encoding();
+        copied = span.start + span.length;
+        _blocks.push_back (std::move (decoded));
+    }
+    out.write (text + copied, length - copied);
+    out.flush();
+}
+
+void XmlBinaryValues::restore (juce::ValueTree& tree)
+{
+    if (! _blocks.empty())
+        _restore (tree);
+}
+
+void XmlBinaryValues::_restore (juce::ValueTree& tree)
+{
+    for (int i = 0; i < tree.getNumProperties(); ++i)
+    {
+        auto* data = tree.getProperty (tree.getPropertyName (i)).getBinaryData();
+        if (data == nullptr || data->getSize() != stand_in_size || std::memcmp (data->getData(), _key, key_size) != 0)
+            continue;
+        juce::uint32 number;
+        std::memcpy (&number, static_cast<const char*> (data->getData()) + key_size, 4);
+        number = juce::ByteOrder::swapIfBigEndian (number);
+        if (number < _blocks.size())
+        {
+            // The tree is new and only ours: its value takes the decoded bytes without a copy.
+            data->swapWith (_blocks[number]);
+            _blocks[number].reset();
+        }
+    }
+    for (auto child : tree)
+        _restore (child);
+}
+} // namespace ormo
