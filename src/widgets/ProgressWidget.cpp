@@ -7,7 +7,9 @@ namespace ormo
 ProgressWindow::ProgressWindow (const juce::String& title, juce::Component* centre_around)
     : juce::ThreadWithProgressWindow (title, true, true, cancel_time_out_ms, cancel_text, centre_around)
 {
-    _progress.on_progress = [this] (float fraction) { setProgress ((double) fraction); };
+    // The worker only stores its fraction; the bar's value is set on the message thread,
+    // where the framework's bar reads it.
+    _progress.on_progress = [this] (float fraction) { _reported.store (fraction); };
     _apply_colours();
 
     auto* window = getAlertWindow();
@@ -59,6 +61,8 @@ bool ProgressWindow::launch (Done on_done)
     _on_done = std::move (on_done);
     _running = true;
     _cancel_seen = false;
+    _reported.store (0.0f);
+    setProgress (0.0);
     startThread (juce::Thread::Priority::normal);
     _poll_timer.startTimer (100);
     getAlertWindow()->enterModalState();
@@ -80,6 +84,7 @@ void ProgressWindow::cancel()
 void ProgressWindow::_poll()
 {
     auto* window = getAlertWindow();
+    setProgress ((double) _reported.load());
     if (isThreadRunning())
     {
         if (! _cancel_seen && (_progress.is_cancelled() || ! window->isCurrentlyModal (false)))

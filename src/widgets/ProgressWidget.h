@@ -4,6 +4,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <atomic>
 #include <functional>
 #include <utility>
 
@@ -69,6 +70,9 @@ private:
     };
 
     Poll _poll_timer { *this };
+
+    /** The task's last report, handed to the bar by the poll. */
+    std::atomic<float> _reported { 0.0f };
 
     Done _on_done;
     bool _running = false;
