@@ -38,9 +38,31 @@ if [ "$kind" = address ] && [ -f "$mesa_driver" ]; then
 fi
 export TSAN_OPTIONS="suppressions=$root/tests/support/tsan.supp:second_deadlock_stack=1:history_size=4${TSAN_OPTIONS:+:$TSAN_OPTIONS}"
 
-run=("${preload[@]}" ctest --test-dir "$build" --output-on-failure -j"$jobs" --timeout 900 "$@")
-if [ -z "${DISPLAY:-}" ] && command -v xvfb-run >/dev/null; then
-  xvfb-run -a -s "-screen 0 1920x1080x24 -noreset" "${run[@]}"
-else
-  "${run[@]}"
+under_x() {
+  if [ -z "${DISPLAY:-}" ] && command -v xvfb-run >/dev/null; then
+    xvfb-run -a -s "-screen 0 1920x1080x24 -noreset" "$@"
+  else
+    "$@"
+  fi
+}
+ctest_run=(ctest --test-dir "$build" --output-on-failure -j"$jobs" --timeout 900)
+
+if [ ${#preload[@]} -eq 0 ]; then
+  under_x "${ctest_run[@]}" "$@"
+  exit
 fi
+
+# The test host's processes load the plug-in bundle and never the driver: preloaded
+# there, the driver's own start-up blocks are what looks leaked. So they run apart,
+# without it.
+host_tests=$(ctest --test-dir "$build" -N -V \
+  | sed -n 's/^[0-9]*: Test command: .*\/tests\/host\/kettrima_host "--gtest_filter=\([A-Za-z0-9_.]*\)".*/\1/p' \
+  | sed 's/\./\\./g' | paste -sd '|')
+status=0
+if [ -n "$host_tests" ]; then
+  under_x "${preload[@]}" "${ctest_run[@]}" -E "^($host_tests)\$" "$@" || status=$?
+  under_x "${ctest_run[@]}" -R "^($host_tests)\$" "$@" || status=$?
+else
+  under_x "${preload[@]}" "${ctest_run[@]}" "$@" || status=$?
+fi
+exit $status

@@ -183,7 +183,8 @@ TEST_F (Patches, TheMenuListsItsItemsPacksFactoryFoldersAndUserPatches)
                fixed + "|REVEAL PACKS DIR|INSTALL PACK ...|CREATE PACK ...|---|ALPHA[alpha Kick]|DEEP[Deep Kick]|---|"
                        "BASS[Sub]|KICKS[A|b]|USER[Loud|Mine]");
 
-    juce::PopupMenu::MenuItemIterator it (editor->make_patch_menu(), true);
+    const auto menu = editor->make_patch_menu(); // the iterator keeps a reference
+    juce::PopupMenu::MenuItemIterator it (menu, true);
     while (it.next())
     {
         EXPECT_TRUE (it.getItem().isEnabled) << it.getItem().text;
