@@ -18,6 +18,7 @@
 #include "editor/VornUi.h"
 #include "kick/VornModel.h"
 #include "kick/VornProcessor.h"
+#include "kick/WavFileWriter.h"
 #include "ui/EmbeddedResources.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -40,14 +41,8 @@ int step_repeats = 20;
 
 bool write_wav (const juce::File& file, const juce::AudioBuffer<float>& samples)
 {
-    std::unique_ptr<juce::OutputStream> stream = file.createOutputStream();
-    juce::WavAudioFormat wav;
-    std::unique_ptr<juce::AudioFormatWriter> writer (
-        stream != nullptr ? wav.createWriterFor (stream.get(), factory::FactorySamples::rate, 1, 24, {}, 0) : nullptr);
-    if (writer == nullptr)
-        return false;
-    stream.release();
-    return writer->writeFromAudioSampleBuffer (samples, 0, samples.getNumSamples());
+    return WavFileWriter::write_mono (file, samples.getReadPointer (0), samples.getNumSamples(), factory::FactorySamples::rate, 24)
+        .isEmpty();
 }
 
 /** The instrument with a factory kit in its layers and its kick rendered. */

@@ -7,6 +7,7 @@
 #include "kick/VornProcessor.h"
 #include "kick/VornSynth.h"
 #include "kick/VornVoice.h"
+#include "kick/WavFileWriter.h"
 #include "state/ParamRegistry.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -29,14 +30,8 @@ int runs = 7;
 
 bool write_wav (const juce::File& file, const juce::AudioBuffer<float>& samples)
 {
-    std::unique_ptr<juce::OutputStream> stream = file.createOutputStream();
-    juce::WavAudioFormat wav;
-    std::unique_ptr<juce::AudioFormatWriter> writer (
-        stream != nullptr ? wav.createWriterFor (stream.get(), factory::FactorySamples::rate, 1, 24, {}, 0) : nullptr);
-    if (writer == nullptr)
-        return false;
-    stream.release();
-    return writer->writeFromAudioSampleBuffer (samples, 0, samples.getNumSamples());
+    return WavFileWriter::write_mono (file, samples.getReadPointer (0), samples.getNumSamples(), factory::FactorySamples::rate, 24)
+        .isEmpty();
 }
 
 /** The instrument with the factory samples in its layers, prepared and rendered. */
