@@ -1,5 +1,6 @@
 #include "kick/CurvePoints.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace ormo
@@ -156,9 +157,8 @@ void CurveTimeIterator::values_at (const float* x, float* out, int n) noexcept
         {
             // Inside the current segment value_at neither moves nor stops early: the same
             // expression for the whole run.
-            int end = i + 1;
-            while (end < n && x[end] <= _end.t)
-                ++end;
+            // The times only grow: the run ends at the first one past the segment.
+            const auto end = (int) (std::upper_bound (x + i + 1, x + n, _end.t) - x);
 
             const auto a_t = _start.t;
             const auto a_v = _start.v;

@@ -10,6 +10,16 @@
  #define ORMO_FAST_MATH_SSE2 1
 #endif
 
+// Runs of samples also have forms for processors with AVX2, chosen while running: the
+// same operations in the same order on four doubles (or eight floats) at once, so each
+// lane gives exactly what the two-lane form gives. Only FMA would change the rounding,
+// and it is not enabled.
+#if ORMO_FAST_MATH_SSE2 && (defined(__GNUC__) || defined(__clang__)) && (defined(__x86_64__) || defined(__i386__))
+ #include <immintrin.h>
+ #define ORMO_FAST_MATH_AVX2 1
+ #define ORMO_AVX2_FUNCTION __attribute__ ((target ("avx2")))
+#endif
+
 namespace ormo
 {
 /** e^x − 1 for x in about -87..88, within a few units in the last place also near 0,
@@ -147,6 +157,32 @@ inline __m128d exact_exp2 (__m128d d) noexcept
     return _mm_mul_pd (_mm_mul_pd (steps, p), _mm_castsi128_pd (bits));
 }
 
+#if ORMO_FAST_MATH_AVX2
+/** `exact_exp2` on four values at once, before the rounding to float: each lane, converted
+    with _mm256_cvtpd_ps, gives exactly what `exact_exp2` gives. */
+ORMO_AVX2_FUNCTION inline __m256d exact_exp2 (__m256d d) noexcept
+{
+    const auto round_magic = _mm256_set1_pd (detail::round_magic);
+    const auto shifted = _mm256_add_pd (_mm256_mul_pd (d, _mm256_set1_pd (64.0)), round_magic);
+    const auto k = _mm256_sub_pd (shifted, round_magic);
+    const auto r = _mm256_sub_pd (d, _mm256_mul_pd (k, _mm256_set1_pd (1.0 / 64.0)));
+
+    auto p = _mm256_add_pd (_mm256_set1_pd (detail::exp2_c3), _mm256_mul_pd (r, _mm256_set1_pd (detail::exp2_c4)));
+    p = _mm256_add_pd (_mm256_set1_pd (detail::exp2_c2), _mm256_mul_pd (r, p));
+    p = _mm256_add_pd (_mm256_set1_pd (detail::exp2_c1), _mm256_mul_pd (r, p));
+    p = _mm256_add_pd (_mm256_set1_pd (1.0), _mm256_mul_pd (r, p));
+
+    // The table entries by plain loads: a gather is slow on many processors.
+    const auto low_bits = _mm256_castpd_si256 (shifted);
+    alignas (32) std::int64_t index[4];
+    _mm256_store_si256 (reinterpret_cast<__m256i*> (index), _mm256_and_si256 (low_bits, _mm256_set1_epi64x (63)));
+    const auto steps = _mm256_set_pd (detail::exp2_steps[index[3]], detail::exp2_steps[index[2]], detail::exp2_steps[index[1]],
+                                      detail::exp2_steps[index[0]]);
+    const auto bits = _mm256_slli_epi64 (_mm256_add_epi64 (_mm256_srli_epi64 (low_bits, 6), _mm256_set1_epi64x (1023)), 52);
+    return _mm256_mul_pd (_mm256_mul_pd (steps, p), _mm256_castsi256_pd (bits));
+}
+#endif
+
 /** `fast_tanh` on four values at once; each lane gives exactly what `fast_tanh` gives. */
 inline __m128 fast_tanh (__m128 x) noexcept
 {
@@ -157,4 +193,26 @@ inline __m128 fast_tanh (__m128 x) noexcept
     return _mm_or_ps (t, _mm_and_ps (sign_bit, x));
 }
 #endif
+
+/** Whether runs may take their AVX2 forms where the processor has them; tests switch
+    them off to check the narrower forms too. Not changed while a render runs. */
+inline bool& wide_vectors_allowed() noexcept
+{
+    static bool allowed = true;
+    return allowed;
+}
+
+/** Whether runs take their AVX2 forms: the processor has them and they are allowed. */
+inline bool use_wide_vectors() noexcept
+{
+   #if ORMO_FAST_MATH_AVX2
+    static const bool supported = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports ("avx2") != 0;
+    }();
+    return supported && wide_vectors_allowed();
+   #else
+    return false;
+   #endif
+}
 } // namespace ormo

@@ -10,6 +10,7 @@
 #include <juce_dsp/juce_dsp.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -157,10 +158,16 @@ namespace
         }
 
         /** Runs steps until every chunk is done (the calling thread) or until no step is
-            left to take (a worker). Allocates nothing, takes no lock. */
+            left to take (a worker). A thread that finds nothing to take spins a short
+            while, then naps: yielding instead would keep it competing for a core with
+            the thread that holds the step needed next, and with the host's threads.
+            Allocates nothing, takes no lock. */
         void work (bool caller) noexcept
         {
             juce::ScopedNoDenormals no_denormals;
+
+            using Clock = std::chrono::steady_clock;
+            auto idle_since = Clock::time_point();
 
             for (int idle = 0;;)
             {
@@ -174,14 +181,29 @@ namespace
                 }
 
                 // Another thread holds the step that is needed next.
-                if (++idle > 50)
-                    std::this_thread::yield();
+                if (idle++ % 16 == 0)
+                {
+                    const auto now = Clock::now();
+
+                    if (idle == 1)
+                        idle_since = now;
+                    else if (now - idle_since > spin_time)
+                    {
+                        std::this_thread::sleep_for (nap_time);
+                        continue;
+                    }
+                }
+
                #if ORMO_FAST_MATH_SSE2
-                else
-                    _mm_pause();
+                _mm_pause();
                #endif
             }
         }
+
+        // About half a chunk's time in the ladder, and a nap about as long: a thread that
+        // waited that long is not needed at once.
+        static constexpr std::chrono::microseconds spin_time { 20 };
+        static constexpr std::chrono::microseconds nap_time { 20 };
 
     private:
         /** The first step this thread can take: the ladder, whenever its next chunk is
@@ -471,9 +493,7 @@ namespace
 
             // The last guard: whatever a state put into the layers, the kick never carries
             // a sample that is not a finite number.
-            for (int k = j0; k < j0 + n; ++k)
-                if (! std::isfinite (out[k]))
-                    out[k] = 0.0f;
+            zero_non_finite (out + j0, n);
         }
     };
 } // namespace

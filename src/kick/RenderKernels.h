@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace ormo
 {
@@ -14,10 +15,38 @@ namespace render_kernels
 {
     inline float limit (float x, float bound) noexcept { return std::min (std::max (x, -bound), bound); }
 
+   #if ORMO_FAST_MATH_AVX2
+    /** The AVX2 forms of the runs below: each makes the samples of a run four at a time
+        and returns how many it made; the run makes the rest. */
+    namespace wide
+    {
+        ORMO_AVX2_FUNCTION inline int times (int j0, double rate, double* t, float* tf, int n) noexcept
+        {
+            int k = 0;
+            const auto r = _mm256_set1_pd (rate);
+            auto j = _mm256_set_pd ((double) j0 + 3.0, (double) j0 + 2.0, (double) j0 + 1.0, (double) j0);
+
+            for (; k + 4 <= n; k += 4)
+            {
+                const auto v = _mm256_div_pd (j, r);
+                _mm256_storeu_pd (t + k, v);
+                _mm_storeu_ps (tf + k, _mm256_cvtpd_ps (v));
+                j = _mm256_add_pd (j, _mm256_set1_pd (4.0));
+            }
+
+            return k;
+        }
+    } // namespace wide
+   #endif
+
     /** t = j / rate in double and as a float, for the samples j0 .. j0 + n − 1. */
     inline void times (int j0, double rate, double* t, float* tf, int n) noexcept
     {
         int k = 0;
+       #if ORMO_FAST_MATH_AVX2
+        if (use_wide_vectors())
+            k = wide::times (j0, rate, t, tf, n);
+       #endif
        #if ORMO_FAST_MATH_SSE2
         const auto r = _mm_set1_pd (rate);
         for (; k + 2 <= n; k += 2)
@@ -37,10 +66,48 @@ namespace render_kernels
         }
     }
 
+   #if ORMO_FAST_MATH_AVX2
+    namespace wide
+    {
+        ORMO_AVX2_FUNCTION inline int exp2_of_sums (float exponent, const float* q, float* out, int n) noexcept
+        {
+            int k = 0;
+            const auto e = _mm_set1_ps (exponent);
+
+            for (; k + 4 <= n; k += 4)
+            {
+                const auto sums = _mm_add_ps (e, _mm_loadu_ps (q + k));
+                _mm_storeu_ps (out + k, _mm256_cvtpd_ps (exact_exp2 (_mm256_cvtps_pd (sums))));
+            }
+
+            return k;
+        }
+
+        ORMO_AVX2_FUNCTION inline int glue_factors (const float* glue, float* drive, float* level, int n) noexcept
+        {
+            int k = 0;
+            const auto log2_10 = _mm256_set1_pd (3.32192809488736234787);
+
+            for (; k + 4 <= n; k += 4)
+            {
+                const auto s_v = _mm_loadu_ps (glue + k);
+                _mm_storeu_ps (drive + k, _mm256_cvtpd_ps (exact_exp2 (_mm256_mul_pd (_mm256_cvtps_pd (s_v), log2_10))));
+                _mm_storeu_ps (level + k, _mm_sub_ps (_mm_set1_ps (1.0f), _mm_mul_ps (_mm_set1_ps (0.2f), _mm_sqrt_ps (s_v))));
+            }
+
+            return k;
+        }
+    } // namespace wide
+   #endif
+
     /** out[k] = 2^(exponent + q[k]), the sum rounded to float, the power once to float. */
     inline void exp2_of_sums (float exponent, const float* q, float* out, int n) noexcept
     {
         int k = 0;
+       #if ORMO_FAST_MATH_AVX2
+        if (use_wide_vectors())
+            k = wide::exp2_of_sums (exponent, q, out, n);
+       #endif
        #if ORMO_FAST_MATH_SSE2
         const auto e = _mm_set1_ps (exponent);
         for (; k + 4 <= n; k += 4)
@@ -67,6 +134,10 @@ namespace render_kernels
         }
 
         int k = 0;
+       #if ORMO_FAST_MATH_AVX2
+        if (use_wide_vectors())
+            k = wide::glue_factors (glue, drive, level, n);
+       #endif
        #if ORMO_FAST_MATH_SSE2
         const auto log2_10 = _mm_set1_pd (3.32192809488736234787);
         for (; k + 4 <= n; k += 4)
@@ -84,6 +155,82 @@ namespace render_kernels
             level[k] = 1.0f - 0.2f * std::sqrt (glue[k]);
         }
     }
+
+   #if ORMO_FAST_MATH_AVX2
+    namespace wide
+    {
+        /** A moving fade's pairs, four at a time; returns how many it made. */
+        ORMO_AVX2_FUNCTION inline int fade_pairs (double centre, double scale, const double* t, int n, float* a, float* b) noexcept
+        {
+            int k = 0;
+            const auto c = _mm256_set1_pd (centre);
+            const auto s = _mm256_set1_pd (scale);
+            const auto half = _mm256_set1_pd (0.5);
+            const auto one = _mm256_set1_pd (1.0);
+            const auto minus_one = _mm256_set1_pd (-1.0);
+            const auto all = _mm256_castsi256_pd (_mm256_set1_epi32 (-1));
+
+            for (; k + 4 <= n; k += 4)
+            {
+                const auto x = _mm256_mul_pd (_mm256_sub_pd (_mm256_loadu_pd (t + k), c), s);
+                const auto before = _mm256_cmp_pd (x, minus_one, _CMP_LE_OS);
+                const auto after = _mm256_andnot_pd (before, _mm256_cmp_pd (x, one, _CMP_GE_OS));
+                const auto moving = _mm256_andnot_pd (_mm256_or_pd (before, after), all);
+                const auto va = _mm256_or_pd (_mm256_and_pd (moving, _mm256_sub_pd (half, _mm256_mul_pd (half, x))), _mm256_and_pd (before, one));
+                const auto vb = _mm256_or_pd (_mm256_and_pd (moving, _mm256_add_pd (half, _mm256_mul_pd (half, x))), _mm256_and_pd (after, one));
+                _mm_storeu_ps (a + k, _mm256_cvtpd_ps (va));
+                _mm_storeu_ps (b + k, _mm256_cvtpd_ps (vb));
+            }
+
+            return k;
+        }
+
+        /** Four layer reads at a time as `LayerReader::read` makes them; returns how many
+            it made. */
+        ORMO_AVX2_FUNCTION inline int layer_reads (const float* data, double length, float gain, const double* positions,
+                                                   float* out, int n) noexcept
+        {
+            int k = 0;
+            const auto zero = _mm256_setzero_pd();
+            const auto end = _mm256_set1_pd (length);
+
+            for (; k + 4 <= n; k += 4)
+            {
+                // Positions outside read at 0 (the data always has four samples there) and
+                // are masked out afterwards; a NaN position is outside.
+                const auto pos = _mm256_loadu_pd (positions + k);
+                const auto mask = _mm256_and_pd (_mm256_cmp_pd (pos, zero, _CMP_GE_OS), _mm256_cmp_pd (pos, end, _CMP_LE_OS));
+                const auto inside = _mm256_and_pd (pos, mask);
+                const auto index = _mm256_cvttpd_epi32 (inside);
+                const auto f = _mm256_sub_pd (inside, _mm256_cvtepi32_pd (index));
+
+                // Each sample's four neighbours in one load, then one register per neighbour.
+                auto x0 = _mm_loadu_ps (data + _mm_cvtsi128_si32 (index));
+                auto x1 = _mm_loadu_ps (data + _mm_extract_epi32 (index, 1));
+                auto x2 = _mm_loadu_ps (data + _mm_extract_epi32 (index, 2));
+                auto x3 = _mm_loadu_ps (data + _mm_extract_epi32 (index, 3));
+                _MM_TRANSPOSE4_PS (x0, x1, x2, x3);
+
+                const auto c1 = _mm_mul_ps (_mm_set1_ps (0.5f), _mm_sub_ps (x2, x0));
+                const auto c2 = _mm_sub_ps (_mm_add_ps (_mm_sub_ps (x0, _mm_mul_ps (_mm_set1_ps (2.5f), x1)), _mm_mul_ps (_mm_set1_ps (2.0f), x2)),
+                                            _mm_mul_ps (_mm_set1_ps (0.5f), x3));
+                const auto c3 = _mm_add_ps (_mm_mul_ps (_mm_set1_ps (1.5f), _mm_sub_ps (x1, x2)), _mm_mul_ps (_mm_set1_ps (0.5f), _mm_sub_ps (x3, x0)));
+
+                const auto p = _mm256_add_pd (_mm256_cvtps_pd (c2), _mm256_mul_pd (f, _mm256_cvtps_pd (c3)));
+                const auto q = _mm256_add_pd (_mm256_cvtps_pd (c1), _mm256_mul_pd (f, p));
+                const auto v = _mm256_cvtpd_ps (_mm256_add_pd (_mm256_cvtps_pd (x1), _mm256_mul_pd (f, q)));
+
+                // The low half of each lane's 64-bit mask, in order.
+                const auto wide_mask = _mm256_castpd_ps (mask);
+                const auto mask4 = _mm_shuffle_ps (_mm256_castps256_ps128 (wide_mask), _mm256_extractf128_ps (wide_mask, 1),
+                                                   _MM_SHUFFLE (2, 0, 2, 0));
+                _mm_storeu_ps (out + k, _mm_and_ps (mask4, _mm_mul_ps (v, _mm_set1_ps (gain))));
+            }
+
+            return k;
+        }
+    } // namespace wide
+   #endif
 
     /** A cross-fade of a length centred on a time. */
     struct Fade
@@ -163,6 +310,10 @@ namespace render_kernels
             }
 
             int k = 0;
+           #if ORMO_FAST_MATH_AVX2
+            if (! hard && use_wide_vectors())
+                k = wide::fade_pairs (centre, scale, t, n, a, b);
+           #endif
            #if ORMO_FAST_MATH_SSE2
             if (! hard)
             {
@@ -235,6 +386,10 @@ namespace render_kernels
         inline void read (const double* positions, float* out, int n) const noexcept
         {
             int k = 0;
+           #if ORMO_FAST_MATH_AVX2
+            if (use_wide_vectors())
+                k = wide::layer_reads (data, length, gain, positions, out, n);
+           #endif
            #if ORMO_FAST_MATH_SSE2
             const auto zero = _mm_setzero_pd();
             const auto end = _mm_set1_pd (length);
@@ -354,6 +509,25 @@ namespace render_kernels
 
             out[k] = value;
         }
+    }
+    /** Sets every value that is not a finite number to 0; four at a time where it can. */
+    inline void zero_non_finite (float* x, int n) noexcept
+    {
+        int k = 0;
+       #if ORMO_FAST_MATH_SSE2
+        // |x| <= the largest float is false for infinities and NaN.
+        const auto largest = _mm_set1_ps (std::numeric_limits<float>::max());
+        const auto sign_bit = _mm_set1_ps (-0.0f);
+
+        for (; k + 4 <= n; k += 4)
+        {
+            const auto v = _mm_loadu_ps (x + k);
+            _mm_storeu_ps (x + k, _mm_and_ps (v, _mm_cmple_ps (_mm_andnot_ps (sign_bit, v), largest)));
+        }
+       #endif
+        for (; k < n; ++k)
+            if (! std::isfinite (x[k]))
+                x[k] = 0.0f;
     }
 } // namespace render_kernels
 } // namespace ormo

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -16,121 +17,171 @@ namespace
     {
         return std::memcmp (&a, &b, sizeof a) == 0;
     }
+
+    /** Runs a check with the wide (AVX2) forms of the runs where the processor has them,
+        then with the narrower forms alone. */
+    template <typename Check>
+    void with_each_vector_width (Check&& check)
+    {
+        for (bool wide : { true, false })
+        {
+            SCOPED_TRACE (wide ? "wide forms where the processor has them" : "narrow forms");
+            wide_vectors_allowed() = wide;
+            check();
+            wide_vectors_allowed() = true;
+
+            if (::testing::Test::HasFatalFailure())
+                return;
+        }
+    }
 } // namespace
 
 // The runs work four (or two) samples at a time: each must give to the last bit what the
-// one-sample forms give, also in the lanes of a run's end and for values at the edges.
+// one-sample forms give, also in the lanes of a run's end and for values at the edges, in
+// their wide forms and in their narrow ones.
 TEST (RenderKernels, LayerReadsOfARunMatchSingleReads)
 {
-    std::mt19937 rng (21);
-    std::uniform_real_distribution<float> u (-1.0f, 1.0f);
-    std::vector<float> data (1000 + 4, 0.0f);
-    for (int i = 0; i < 1000; ++i)
-        data[(size_t) i] = u (rng);
+    with_each_vector_width ([] {
+        std::mt19937 rng (21);
+        std::uniform_real_distribution<float> u (-1.0f, 1.0f);
+        std::vector<float> data (1000 + 4, 0.0f);
+        for (int i = 0; i < 1000; ++i)
+            data[(size_t) i] = u (rng);
 
-    render_kernels::LayerReader reader;
-    reader.data = data.data();
-    reader.length = 1000.0;
-    reader.gain = 0.7f;
+        render_kernels::LayerReader reader;
+        reader.data = data.data();
+        reader.length = 1000.0;
+        reader.gain = 0.7f;
 
-    // Inside, on both edges, just past them, far outside and not a number.
-    std::vector<double> positions;
-    for (int i = 0; i < 200; ++i)
-        positions.push_back (1000.0 * (0.5 + 0.5 * (double) u (rng)));
-    for (double edge : { 0.0, 1000.0, std::nextafter (1000.0, 0.0), std::nextafter (0.0, -1.0), std::nextafter (1000.0, 2000.0),
-                         -5.0, 1.0e12, -1.0e12, std::nan (""), 999.5, 0.25 })
-        positions.push_back (edge);
+        // Inside, on both edges, just past them, far outside and not a number.
+        std::vector<double> positions;
+        for (int i = 0; i < 200; ++i)
+            positions.push_back (1000.0 * (0.5 + 0.5 * (double) u (rng)));
+        for (double edge : { 0.0, 1000.0, std::nextafter (1000.0, 0.0), std::nextafter (0.0, -1.0), std::nextafter (1000.0, 2000.0),
+                             -5.0, 1.0e12, -1.0e12, std::nan (""), 999.5, 0.25 })
+            positions.push_back (edge);
 
-    for (int n : { (int) positions.size(), 1, 2, 3, 5, 7 })
-    {
-        std::vector<float> run ((size_t) n);
-        reader.read (positions.data() + positions.size() - (size_t) n, run.data(), n);
-
-        for (int k = 0; k < n; ++k)
+        for (int n : { (int) positions.size(), 1, 2, 3, 5, 7 })
         {
-            const auto pos = positions[positions.size() - (size_t) n + (size_t) k];
-            ASSERT_TRUE (same_bits (run[(size_t) k], reader.read (pos))) << "position " << pos;
-        }
-    }
+            std::vector<float> run ((size_t) n);
+            reader.read (positions.data() + positions.size() - (size_t) n, run.data(), n);
 
-    // Outside reads as exactly 0.
-    EXPECT_TRUE (same_bits (reader.read (-5.0), 0.0f));
-    EXPECT_TRUE (same_bits (reader.read (std::nan ("")), 0.0f));
+            for (int k = 0; k < n; ++k)
+            {
+                const auto pos = positions[positions.size() - (size_t) n + (size_t) k];
+                ASSERT_TRUE (same_bits (run[(size_t) k], reader.read (pos))) << "position " << pos;
+            }
+        }
+
+        // Outside reads as exactly 0.
+        EXPECT_TRUE (same_bits (reader.read (-5.0), 0.0f));
+        EXPECT_TRUE (same_bits (reader.read (std::nan ("")), 0.0f));
+    });
 }
 
 TEST (RenderKernels, FadePairsOfARunMatchSinglePairs)
 {
-    struct Case
-    {
-        float centre, length;
-    };
-
-    const Case cases[] = { { 0.01f, 0.005f }, { 0.005f, 0.0f }, { 0.02f, 0.03f }, { 0.0f, 0.0f }, { 0.01f, -1.0f },
-                           { std::nanf (""), 0.01f } };
-    const double rate = 48000.0;
-
-    for (const auto& c : cases)
-    {
-        const render_kernels::Fade fade (c.centre, c.length, rate);
-
-        // Runs before, across and after the fade, with odd lengths.
-        for (int j0 = 0; j0 < 2400; j0 += 37)
+    with_each_vector_width ([] {
+        struct Case
         {
-            const int n = 1 + j0 % 70;
-            std::vector<double> t ((size_t) n);
-            std::vector<float> tf ((size_t) n), a ((size_t) n), b ((size_t) n);
-            render_kernels::times (j0, rate, t.data(), tf.data(), n);
-            fade.pairs (j0, t.data(), n, a.data(), b.data());
+            float centre, length;
+        };
 
-            for (int k = 0; k < n; ++k)
+        const Case cases[] = { { 0.01f, 0.005f }, { 0.005f, 0.0f }, { 0.02f, 0.03f }, { 0.0f, 0.0f }, { 0.01f, -1.0f },
+                               { std::nanf (""), 0.01f } };
+        const double rate = 48000.0;
+
+        for (const auto& c : cases)
+        {
+            const render_kernels::Fade fade (c.centre, c.length, rate);
+
+            // Runs before, across and after the fade, with odd lengths.
+            for (int j0 = 0; j0 < 2400; j0 += 37)
             {
-                ASSERT_EQ (t[(size_t) k], (double) (j0 + k) / rate);
-                ASSERT_EQ (tf[(size_t) k], (float) t[(size_t) k]);
-                float a1, b1;
-                fade.pair (t[(size_t) k], a1, b1);
-                ASSERT_TRUE (same_bits (a[(size_t) k], a1) && same_bits (b[(size_t) k], b1))
-                    << c.centre << " " << c.length << " sample " << j0 + k;
+                const int n = 1 + j0 % 70;
+                std::vector<double> t ((size_t) n);
+                std::vector<float> tf ((size_t) n), a ((size_t) n), b ((size_t) n);
+                render_kernels::times (j0, rate, t.data(), tf.data(), n);
+                fade.pairs (j0, t.data(), n, a.data(), b.data());
+
+                for (int k = 0; k < n; ++k)
+                {
+                    ASSERT_EQ (t[(size_t) k], (double) (j0 + k) / rate);
+                    ASSERT_EQ (tf[(size_t) k], (float) t[(size_t) k]);
+                    float a1, b1;
+                    fade.pair (t[(size_t) k], a1, b1);
+                    ASSERT_TRUE (same_bits (a[(size_t) k], a1) && same_bits (b[(size_t) k], b1))
+                        << c.centre << " " << c.length << " sample " << j0 + k;
+                }
             }
         }
-    }
+    });
 }
 
 TEST (RenderKernels, PowersOfARunMatchSinglePowers)
 {
-    std::mt19937 rng (5);
-    std::uniform_real_distribution<float> u (-3.0f, 3.0f);
-    std::vector<float> q (1001), out (1001), drive (1001), level (1001), glue (1001);
+    with_each_vector_width ([] {
+        std::mt19937 rng (5);
+        std::uniform_real_distribution<float> u (-3.0f, 3.0f);
+        std::vector<float> q (1001), out (1001), drive (1001), level (1001), glue (1001);
 
-    for (size_t i = 0; i < q.size(); ++i)
-    {
-        q[i] = u (rng);
-        glue[i] = std::abs (u (rng)) / 3.0f;
-    }
-
-    render_kernels::exp2_of_sums (0.41666668f, q.data(), out.data(), (int) q.size());
-    render_kernels::glue_factors (glue.data(), drive.data(), level.data(), (int) glue.size());
-
-    int off_library = 0;
-    for (size_t i = 0; i < q.size(); ++i)
-    {
-        ASSERT_TRUE (same_bits (out[i], exact_exp2 (0.41666668f + q[i]))) << q[i];
-        ASSERT_TRUE (same_bits (drive[i], exact_exp10 (glue[i]))) << glue[i];
-        ASSERT_EQ (level[i], 1.0f - 0.2f * std::sqrt (glue[i]));
-
-        // 10^x as the library rounds it, but for the rare last-place difference.
-        const auto library = std::pow (10.0f, glue[i]);
-        if (drive[i] != library)
+        for (size_t i = 0; i < q.size(); ++i)
         {
-            ++off_library;
-            ASSERT_EQ (std::nextafter (drive[i], library), library) << glue[i];
+            q[i] = u (rng);
+            glue[i] = std::abs (u (rng)) / 3.0f;
+        }
+
+        render_kernels::exp2_of_sums (0.41666668f, q.data(), out.data(), (int) q.size());
+        render_kernels::glue_factors (glue.data(), drive.data(), level.data(), (int) glue.size());
+
+        int off_library = 0;
+        for (size_t i = 0; i < q.size(); ++i)
+        {
+            ASSERT_TRUE (same_bits (out[i], exact_exp2 (0.41666668f + q[i]))) << q[i];
+            ASSERT_TRUE (same_bits (drive[i], exact_exp10 (glue[i]))) << glue[i];
+            ASSERT_EQ (level[i], 1.0f - 0.2f * std::sqrt (glue[i]));
+
+            // 10^x as the library rounds it, but for the rare last-place difference.
+            const auto library = std::pow (10.0f, glue[i]);
+            if (drive[i] != library)
+            {
+                ++off_library;
+                ASSERT_EQ (std::nextafter (drive[i], library), library) << glue[i];
+            }
+        }
+        EXPECT_LE (off_library, 3);
+
+        // A held glue value is computed once and gives the same.
+        std::fill (glue.begin(), glue.end(), 0.37f);
+        render_kernels::glue_factors (glue.data(), drive.data(), level.data(), (int) glue.size());
+        EXPECT_TRUE (same_bits (drive.back(), exact_exp10 (0.37f)));
+        EXPECT_EQ (level.back(), 1.0f - 0.2f * std::sqrt (0.37f));
+    });
+}
+TEST (RenderKernels, ValuesThatAreNotFiniteBecomeZeroAndNoOtherChanges)
+{
+    const float inf = std::numeric_limits<float>::infinity();
+    const float largest = std::numeric_limits<float>::max();
+    const float values[] = { 1.0f, -inf, std::nanf (""), largest, -largest, inf, -0.0f, std::numeric_limits<float>::denorm_min(),
+                             -std::nanf (""), 0.5f, -3.0f };
+    const int count = (int) (sizeof values / sizeof values[0]);
+
+    // Every start and length, so that each value lands in each lane and in a run's tail.
+    for (int start = 0; start < count; ++start)
+    {
+        for (int n = 0; start + n <= count; ++n)
+        {
+            float x[count];
+            std::copy (values, values + count, x);
+            render_kernels::zero_non_finite (x + start, n);
+
+            for (int k = 0; k < count; ++k)
+            {
+                const bool inside = k >= start && k < start + n;
+                const auto expected = inside && ! std::isfinite (values[k]) ? 0.0f : values[k];
+                ASSERT_TRUE (same_bits (x[k], expected)) << "value " << k << ", run " << start << " + " << n;
+            }
         }
     }
-    EXPECT_LE (off_library, 3);
-
-    // A held glue value is computed once and gives the same.
-    std::fill (glue.begin(), glue.end(), 0.37f);
-    render_kernels::glue_factors (glue.data(), drive.data(), level.data(), (int) glue.size());
-    EXPECT_TRUE (same_bits (drive.back(), exact_exp10 (0.37f)));
-    EXPECT_EQ (level.back(), 1.0f - 0.2f * std::sqrt (0.37f));
 }
 } // namespace ormo::test
