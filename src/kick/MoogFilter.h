@@ -3,6 +3,7 @@
 #include "kick/LinearRamp.h"
 
 #include <algorithm>
+#include <cmath>
 
 #if defined(__SSE2__) || defined(_M_X64)
  #include <emmintrin.h>
@@ -69,7 +70,7 @@ public:
 
     /** Runs n samples as `process_sample` would, with the arithmetic regrouped for a
         shorter feedback path, so the result differs only by rounding: the saturator's
-        polynomials are evaluated pairwise and it picks its limit without a branch; the
+        polynomials are evaluated pairwise; the
         gains are folded into the feedback amount; the fourth stage, which feeds back, is
         computed from the ladder input in one step (c1⁴·u plus the stages' history) while
         the first three follow beside it. The state lives in locals for the run. Only
@@ -121,31 +122,21 @@ public:
     }
 
     /** `saturate_regrouped` (z) as `plain`, and the same times m as `scaled`, where m
-        multiplies before the division rather than after it. */
+        multiplies before the division rather than after it. In scalar registers: the two
+        divisions run side by side, and on the ladder's feedback path no value has to move
+        between the lanes of a vector, which costs more than the second division. */
     static inline void saturate_twice (float z, float m, float& plain, float& scaled) noexcept
     {
-       #if defined(__SSE2__) || defined(_M_X64)
-        const auto vz = _mm_set1_ps (z);
-        const auto vm = _mm_set1_ps (m);
-        __m128 num, den, beyond, unit;
-        _saturator_parts (vz, num, den, beyond, unit);
-        // Lane 0 the plain value, lane 1 the scaled one: one division for both.
-        const auto factor = _mm_unpacklo_ps (vz, _mm_mul_ps (vz, vm));
-        const auto t = _mm_div_ps (_mm_mul_ps (factor, num), den);
-        const auto limit = _mm_unpacklo_ps (unit, _mm_mul_ps (unit, vm));
-        const auto r = _mm_or_ps (_mm_and_ps (beyond, limit), _mm_andnot_ps (beyond, t));
-        plain = _mm_cvtss_f32 (r);
-        scaled = _mm_cvtss_f32 (_mm_shuffle_ps (r, r, _MM_SHUFFLE (1, 1, 1, 1)));
-       #else
         const auto z2 = z * z;
         const auto z4 = z2 * z2;
         const auto num = z4 + (105.0f * z2 + 945.0f);
         const auto den = 15.0f * z4 + (420.0f * z2 + 945.0f);
         const bool beyond = std::abs (z) > 3.647f;
         const auto unit = z > 0.0f ? 1.0f : -1.0f;
-        plain = beyond ? unit : (z * num) / den;
-        scaled = beyond ? unit * m : ((z * m) * num) / den;
-       #endif
+        const auto t = (z * num) / den;
+        const auto t_scaled = ((z * m) * num) / den;
+        plain = beyond ? unit : t;
+        scaled = beyond ? unit * m : t_scaled;
     }
 
     static constexpr float gain_exponent = -1.2221125f;
