@@ -1,5 +1,6 @@
 // Times the offline kick render against the ladder filter alone over as many samples.
 
+#include "kick/FastMath.h"
 #include "kick/KickRender.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
@@ -328,8 +329,10 @@ int main (int argc, char** argv)
     std::printf ("Kick render, %d renders of each case, in %d turns with the floor and the literal ladder\n"
                  "(each turn: a warm-up run, then %d timed runs of each). floor = the regrouped ladder alone\n"
                  "over as many samples, driven as the render drives it; literal = the per-sample ladder steps;\n"
-                 "ratio = render median / floor median. Render threads: %d. Load average (1, 5 min) at start: %s\n\n",
-                 turns * runs_per_turn, turns, runs_per_turn, KickRender (num_workers).get_num_threads(), load_average().toRawUTF8());
+                 "ratio = render median / floor median. Render threads: %d; AVX2 forms of the runs: %s.\n"
+                 "Load average (1, 5 min) at start: %s\n\n",
+                 turns * runs_per_turn, turns, runs_per_turn, KickRender (num_workers).get_num_threads(),
+                 use_wide_vectors() ? "used" : "not used", load_average().toRawUTF8());
 
     std::printf ("%-8s %-6s %8s %10s %10s %10s %9s %11s %7s\n", "case", "rate", "samples", "median ms", "slowest ms",
                  "ns/sample", "floor ms", "literal ms", "ratio");

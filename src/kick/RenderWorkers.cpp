@@ -44,7 +44,7 @@ RenderWorkers::~RenderWorkers()
 
 int RenderWorkers::default_num_workers()
 {
-    return juce::jlimit (0, 3, juce::SystemStats::getNumCpus() - 1);
+    return juce::jlimit (0, 5, juce::SystemStats::getNumCpus() - 1);
 }
 
 void RenderWorkers::_serve (Worker& worker)

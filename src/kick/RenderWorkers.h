@@ -41,7 +41,9 @@ public:
         _run ([] (void* context, bool caller) { (*static_cast<Job*> (context)) (caller); }, &job);
     }
 
-    /** A sensible number of workers for this machine: one fewer than its cores, at most three. */
+    /** A sensible number of workers for this machine: one fewer than its cores, at most
+        five. The ladder's thread needs about three others to keep up with it when the
+        kick is busiest; two more leave room for a core taken by something else. */
     static int default_num_workers();
 
 private:
