@@ -2,7 +2,10 @@
 // start-up patch "INIT", a state with every part at its bound, a state filled up to the
 // element bound with sources that the load trims away, and the largest state the plug-in
 // accepts: every part at its bound and three layers of the longest sample it stores (at
-// 192 kHz). Also prints the process's peak memory after each case.
+// 192 kHz). Also prints the process's peak memory during the loads, and the time the host's
+// state request takes once the state is loaded.
+//
+// Arguments: words of the case names to run (all cases without any), e.g. "largest".
 
 #include "engine/ModSrcRegistry.h"
 #include "engine/ModStripState.h"
@@ -33,10 +36,17 @@ constexpr int runs = 7;
 constexpr int runs_of_huge_states = 3; // above 100 MB, without a warm-up load
 constexpr double highest_rate = 192000.0;
 
+/** A state tree and its block. */
+struct State
+{
+    juce::ValueTree tree;
+    juce::MemoryBlock block;
+};
+
 struct Case
 {
     juce::String name;
-    std::function<juce::MemoryBlock()> make; // made right before its loads, freed after them
+    std::function<State()> make; // made right before its loads, freed after them
     std::function<juce::String (VornModel&)> check; // empty when the load gave what was meant
 };
 
@@ -155,6 +165,18 @@ juce::ValueTree trimmed_state (VornModel& model, const juce::ValueTree& init)
     return state;
 }
 
+State encoded (juce::ValueTree tree)
+{
+    auto block = TheState::encode_state (tree, true);
+    return { std::move (tree), std::move (block) };
+}
+
+double median (std::vector<double> seconds)
+{
+    std::sort (seconds.begin(), seconds.end());
+    return seconds[seconds.size() / 2];
+}
+
 /** Median time of one load. */
 double median_load_seconds (VornModel& model, const juce::MemoryBlock& block)
 {
@@ -171,8 +193,24 @@ double median_load_seconds (VornModel& model, const juce::MemoryBlock& block)
         model.undo_manager->clearUndoHistory();
         pool->sweep();
     }
-    std::sort (seconds.begin(), seconds.end());
-    return seconds[seconds.size() / 2];
+    return median (seconds);
+}
+
+/** Median time of the host's state request; `size` gets the size of the last block. */
+double median_save_seconds (juce::AudioProcessor& processor, bool huge, size_t& size)
+{
+    std::vector<double> seconds;
+    for (int run = huge ? 1 : 0; run <= (huge ? runs_of_huge_states : runs); ++run)
+    {
+        juce::MemoryBlock saved;
+        const auto start = std::chrono::steady_clock::now();
+        processor.getStateInformation (saved);
+        const auto end = std::chrono::steady_clock::now();
+        if (run > 0)
+            seconds.push_back (std::chrono::duration<double> (end - start).count());
+        size = saved.getSize();
+    }
+    return median (seconds);
 }
 
 juce::String machine_load()
@@ -185,8 +223,12 @@ juce::String machine_load()
 }
 } // namespace
 
-int main()
+int main (int argc, char** argv)
 {
+    juce::StringArray wanted;
+    for (int i = 1; i < argc; ++i)
+        wanted.add (argv[i]);
+
     // The instrument's folders and log go to a scratch folder, not the user's.
     const auto scratch = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("kettrima-bench-state", {});
     scratch.createDirectory();
@@ -226,34 +268,43 @@ int main()
             };
 
             std::vector<Case> cases;
-            cases.push_back ({ "INIT, the product's start-up patch", [&] { return init; }, {} });
+            cases.push_back ({ "INIT, the product's start-up patch", [&] { return State { init_tree, init }; }, {} });
             cases.push_back ({ "every part at its bound, INIT's layers",
-                               [&] { return TheState::encode_state (state_at_bounds (model, random, false), true); }, bounds_hold (false) });
+                               [&] { return encoded (state_at_bounds (model, random, false)); }, bounds_hold (false) });
             cases.push_back ({ "element bound filled with sources the load trims",
-                               [&] { return TheState::encode_state (trimmed_state (model, init_tree), true); },
+                               [&] { return encoded (trimmed_state (model, init_tree)); },
                                [] (VornModel& m) -> juce::String {
                                    return m.mod_strip_state->get_value_tree().getNumChildren() == 4 + 6 ? juce::String() : "not trimmed to its bound";
                                } });
             cases.push_back ({ "largest accepted: the above, longest layers at 192 kHz",
-                               [&] { return TheState::encode_state (state_at_bounds (model, random, true), true); }, bounds_hold (true) });
+                               [&] { return encoded (state_at_bounds (model, random, true)); }, bounds_hold (true) });
 
             std::printf ("Loading a host state on the message thread (decoding, checking, applying),\n"
                          "median of %d loads after a warm-up load (%d loads, no warm-up, above 100 MB);\n"
-                         "peak MB: the process's peak resident memory during the loads, the block included;\n%s\n\n",
+                         "peak MB: the process's peak resident memory during the loads, the block included;\n"
+                         "save ms: the host's state request right after (median as above), save MB its size;\n%s\n\n",
                          runs, runs_of_huge_states, machine_load().toRawUTF8());
-            std::printf ("%-56s %9s %9s %10s %14s\n", "state", "MB", "elements", "ms", "peak MB");
+            std::printf ("%-56s %9s %9s %10s %10s %9s %14s\n", "state", "MB", "elements", "ms", "save ms", "save MB", "peak MB");
             for (const auto& c : cases)
             {
-                const auto block = c.make();
-                const auto elements = [&block] {
-                    const auto xml = juce::AudioProcessor::getXmlFromBinary (block.getData(), (int) block.getSize());
-                    return xml != nullptr ? count_elements (juce::ValueTree::fromXml (*xml)) : 0;
-                }();
+                if (! wanted.isEmpty() && ! std::any_of (wanted.begin(), wanted.end(), [&] (const auto& w) { return c.name.contains (w); }))
+                    continue;
+                auto state = c.make();
+                const auto& block = state.block;
+                const auto elements = count_elements (state.tree);
+                state.tree = {};
                 reset_peak_memory();
                 const auto seconds = median_load_seconds (model, block);
-                const auto problem = c.check ? c.check (model) : juce::String();
-                std::printf ("%-56s %9.2f %9d %10.1f %14.0f%s\n", c.name.toRawUTF8(), (double) block.getSize() / 1.0e6, elements,
-                             seconds * 1.0e3, peak_memory_mb(), problem.isEmpty() ? "" : (" (" + problem + ")").toRawUTF8());
+                const auto peak = peak_memory_mb();
+                auto problem = c.check ? c.check (model) : juce::String();
+                size_t saved_size = 0;
+                const auto save_seconds = median_save_seconds (*processor, block.getSize() > 100 * 1000 * 1000, saved_size);
+                // The largest state's save holds what was loaded: its samples, give or take a few bytes.
+                if (problem.isEmpty() && block.getSize() > 100 * 1000 * 1000 && std::abs ((double) saved_size - (double) block.getSize()) > 0.01 * (double) block.getSize() + 100000.0)
+                    problem = "the saved state's size is far from the loaded one's";
+                std::printf ("%-56s %9.2f %9d %10.1f %10.1f %9.2f %14.0f%s\n", c.name.toRawUTF8(), (double) block.getSize() / 1.0e6, elements,
+                             seconds * 1.0e3, save_seconds * 1.0e3, (double) saved_size / 1.0e6, peak,
+                             problem.isEmpty() ? "" : (" (" + problem + ")").toRawUTF8());
                 std::fflush (stdout);
                 if (problem.isNotEmpty())
                     result = 1;

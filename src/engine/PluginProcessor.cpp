@@ -7,6 +7,7 @@
 #include "kick/TheVST.h"
 #include "state/ID.h"
 #include "state/TheState.h"
+#include "state/XmlBlockWriter.h"
 
 namespace ormo
 {
@@ -216,7 +217,7 @@ void PluginProcessor::setCurrentProgram (int) {}
 const juce::String PluginProcessor::getProgramName (int) { return "USE PRESET CHOOSER IN PLUGIN"; }
 void PluginProcessor::changeProgramName (int, const juce::String&) {}
 
-juce::ValueTree PluginProcessor::_copy_state_for_host (juce::AudioProcessorValueTreeState& apvts)
+juce::ValueTree PluginProcessor::_copy_state_for_host (juce::AudioProcessorValueTreeState& apvts, XmlBlockWriter* writer)
 {
     // The framework's copyState would first flush the parameter values into the live
     // tree through the undo manager, on whatever thread the host calls from. Each
@@ -238,7 +239,7 @@ juce::ValueTree PluginProcessor::_copy_state_for_host (juce::AudioProcessorValue
                 continue;
             }
         }
-        copy.appendChild (child.createCopy(), nullptr);
+        copy.appendChild (writer != nullptr ? writer->light_copy (child) : child.createCopy(), nullptr);
     }
     return copy;
 }
@@ -256,7 +257,14 @@ void PluginProcessor::getStateInformation (juce::MemoryBlock& destination)
     juce::ValueTree copy;
     {
         const LockWithCounter::ScopedLock guard (*model->state_lock);
-        copy = _copy_state_for_host (*model->apvts);
+        if (use_xml)
+        {
+            // The samples are written straight from the live tree, so under the lock.
+            XmlBlockWriter writer;
+            destination = writer.write (_copy_state_for_host (*model->apvts, &writer));
+            return;
+        }
+        copy = _copy_state_for_host (*model->apvts, nullptr);
     }
     destination = TheState::encode_state (copy, use_xml);
 }

@@ -15,6 +15,7 @@
 
 namespace ormo
 {
+class XmlBlockWriter;
 class Model;
 
 /** The audio processor the host talks to. Owns what exists once per instance on
@@ -146,7 +147,8 @@ private:
     void _copy_to_output (juce::AudioBuffer<float>& buffer, int num_channels, const Model& model, int offset, int n) noexcept;
 
     /** A copy of the host-parameter tree whose parameter entries carry each parameter's
-        current value; the live tree is only read. Caller holds the state lock. */
-    static juce::ValueTree _copy_state_for_host (juce::AudioProcessorValueTreeState& apvts);
+        current value; the live tree is only read. With a writer, the copy is its light
+        copy, which it writes while the caller still holds the state lock. */
+    static juce::ValueTree _copy_state_for_host (juce::AudioProcessorValueTreeState& apvts, XmlBlockWriter* writer);
 };
 } // namespace ormo

@@ -6,6 +6,7 @@
 #include "state/ParamEntryWriter.h"
 #include "state/TheState.h"
 #include "state/XmlBinaryValues.h"
+#include "state/XmlBlockWriter.h"
 
 #include <optional>
 
@@ -56,8 +57,7 @@ juce::MemoryBlock TheState::encode_state (const juce::ValueTree& state, bool use
     juce::MemoryBlock block;
     if (use_xml)
     {
-        if (auto xml = state.createXml())
-            juce::AudioProcessor::copyXmlToBinary (*xml, block);
+        block = XmlBlockWriter::write_tree (state);
     }
     else
     {

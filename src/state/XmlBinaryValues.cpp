@@ -1,10 +1,10 @@
 #include "state/XmlBinaryValues.h"
 
+#include "foundation/ParallelRanges.h"
+
 #include <array>
 #include <cstring>
 #include <limits>
-#include <system_error>
-#include <thread>
 
 namespace ormo
 {
@@ -73,7 +73,6 @@ namespace
         return seen;
     }
 
-    constexpr unsigned max_threads = 4;
 } // namespace
 
 bool XmlBinaryValues::decode (const char* chars, size_t length, size_t num_bytes, juce::MemoryBlock& out, size_t per_thread_at_least)
@@ -84,31 +83,12 @@ bool XmlBinaryValues::decode (const char* chars, size_t length, size_t num_bytes
     juce::MemoryBlock block (num_bytes, false);
     auto* dest = static_cast<juce::uint8*> (block.getData());
 
-    // Whole groups, on a few threads for the samples of a large state (a new block's
+    // Whole groups, on several threads for the samples of a large state (a new block's
     // pages are slow to touch the first time; each thread touches its own).
     const auto groups = juce::jmin (length / 4, num_bytes / 3);
-    const auto threads = (size_t) juce::jlimit (1u, max_threads, juce::jmin (std::thread::hardware_concurrency(),
-                                                                          (unsigned) juce::jmin ((size_t) max_threads, 4 * groups / juce::jmax ((size_t) 4, per_thread_at_least))));
-    std::vector<juce::uint32> seen_by (threads, 0);
-    {
-        std::vector<std::thread> helpers;
-        const auto per_thread = groups / threads;
-        for (size_t t = 1; t < threads; ++t)
-        {
-            auto work = [&, t] { seen_by[t] = decode_groups (in, dest, t * per_thread, t + 1 < threads ? (t + 1) * per_thread : groups); };
-            try
-            {
-                helpers.emplace_back (work);
-            }
-            catch (const std::system_error&)
-            {
-                work(); // no thread to be had: this one does it
-            }
-        }
-        seen_by[0] = decode_groups (in, dest, 0, threads > 1 ? per_thread : groups);
-        for (auto& helper : helpers)
-            helper.join();
-    }
+    std::vector<juce::uint32> seen_by (ParallelRanges::num_ranges (groups, juce::jmax ((size_t) 1, per_thread_at_least / 4)), 0);
+    ParallelRanges::run (groups, juce::jmax ((size_t) 1, per_thread_at_least / 4),
+                         [&] (size_t first, size_t last, size_t part) { seen_by[part] = decode_groups (in, dest, first, last); });
     juce::uint32 seen = 0;
     for (auto s : seen_by)
         seen |= s;
@@ -130,6 +110,37 @@ bool XmlBinaryValues::decode (const char* chars, size_t length, size_t num_bytes
         return false;
     out.swapWith (block);
     return true;
+}
+
+void XmlBinaryValues::encode (const void* bytes, size_t num_bytes, char* out, size_t per_thread_at_least)
+{
+    const auto* in = static_cast<const juce::uint8*> (bytes);
+    const auto groups = num_bytes / 3;
+
+    // Three bytes give four characters, the first character the lowest bits.
+    ParallelRanges::run (groups, juce::jmax ((size_t) 1, per_thread_at_least / 4), [in, out] (size_t first, size_t last, size_t) {
+        for (size_t g = first; g < last; ++g)
+        {
+            const auto* b = in + 3 * g;
+            const auto bits = (juce::uint32) b[0] | ((juce::uint32) b[1] << 8) | ((juce::uint32) b[2] << 16);
+            auto* c = out + 4 * g;
+            c[0] = alphabet[bits & 63];
+            c[1] = alphabet[(bits >> 6) & 63];
+            c[2] = alphabet[(bits >> 12) & 63];
+            c[3] = alphabet[bits >> 18];
+        }
+    });
+
+    // One or two bytes left: their bits, then zeros, in two or three characters.
+    const auto left = num_bytes - 3 * groups;
+    if (left > 0)
+    {
+        const auto* b = in + 3 * groups;
+        const auto bits = (juce::uint32) b[0] | (left > 1 ? (juce::uint32) b[1] << 8 : 0u);
+        auto* c = out + 4 * groups;
+        for (size_t i = 0; i < left + 1; ++i)
+            c[i] = alphabet[(bits >> (6 * i)) & 63];
+    }
 }
 
 XmlBinaryValues::XmlBinaryValues (const char* text, size_t length, const std::vector<XmlBounds::Span>& spans, juce::int64 max_bytes)

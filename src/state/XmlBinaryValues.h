@@ -39,15 +39,23 @@ public:
         copied. Each block is used once. */
     void restore (juce::ValueTree& tree);
 
-    /** Characters each thread decodes at least before another one helps. */
+    /** Characters each thread decodes or encodes at least before another one helps. */
     static constexpr size_t chars_per_thread = (size_t) 16 << 20;
 
     /** The framework's decoding of `length` characters of its base-64 alphabet into a
         block of `num_bytes` (bits past it are dropped, bytes no character reaches are 0);
-        false, with nothing decoded, when a character is not of that alphabet. Up to four
+        false, with nothing decoded, when a character is not of that alphabet. Several
         threads share a long text, `per_thread_at_least` characters each at least. */
     static bool decode (const char* chars, size_t length, size_t num_bytes, juce::MemoryBlock& out,
                         size_t per_thread_at_least = chars_per_thread);
+
+    /** The number of characters the framework's encoding of `num_bytes` bytes holds. */
+    static size_t encoded_length (size_t num_bytes) noexcept { return (num_bytes * 8 + 5) / 6; }
+
+    /** The framework's encoding (`juce::MemoryBlock::toBase64Encoding` after its byte
+        count and '.') of `num_bytes` bytes into `encoded_length (num_bytes)` characters at
+        `out`. Threads share a long block as in `decode`. */
+    static void encode (const void* bytes, size_t num_bytes, char* out, size_t per_thread_at_least = chars_per_thread);
 
 private:
     void _restore (juce::ValueTree& tree);

@@ -76,6 +76,31 @@ TEST (XmlBinaryValues, DecodesEveryLengthAsTheFrameworkDoes)
     }
 }
 
+TEST (XmlBinaryValues, EncodesEveryLengthAsTheFrameworkDoes)
+{
+    std::mt19937 rng (5);
+    struct Case
+    {
+        size_t bytes;
+        size_t per_thread;
+    };
+    std::vector<Case> cases;
+    for (size_t n = 0; n < 40; ++n)
+        cases.push_back ({ n, XmlBinaryValues::chars_per_thread });
+    for (size_t n : { 1000, 30001, 30002, 30003 })
+        for (size_t per_thread : { (size_t) 4, (size_t) 64, (size_t) 1000, XmlBinaryValues::chars_per_thread })
+            cases.push_back ({ n, per_thread });
+
+    for (const auto& c : cases)
+    {
+        const auto data = random_bytes (c.bytes, rng);
+        const auto theirs = data.toBase64Encoding().fromFirstOccurrenceOf (".", false, false).toStdString();
+        std::string ours (XmlBinaryValues::encoded_length (c.bytes), '\0');
+        XmlBinaryValues::encode (data.getData(), c.bytes, ours.data(), c.per_thread);
+        EXPECT_EQ (ours, theirs) << c.bytes << " bytes, " << c.per_thread;
+    }
+}
+
 TEST (XmlBinaryValues, RefusesACharacterOutsideTheAlphabetAnywhere)
 {
     std::mt19937 rng (5);
