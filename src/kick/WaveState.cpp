@@ -5,7 +5,9 @@
 #include "kick/SampleDecoder.h"
 #include "state/VTHelpers.h"
 
+#include <cmath>
 #include <iterator>
+#include <utility>
 
 namespace ormo
 {
@@ -52,9 +54,16 @@ bool WaveState::sanitize (juce::ValueTree loaded)
         return false;
 
     // A damaged base-64 text decodes to shifted bytes: floats far beyond any stored sample.
-    const auto peak = SamplePlayback::stored_peak (source[WAVE_DATA_ID]);
+    // The peak comes with the playback, in one pass over hundreds of MB at most.
+    const auto rate = (double) source.getProperty (SRC_SAMPLE_RATE, 0.0);
+    float peak = 0.0f;
+    auto playback = SamplePlayback::from_stored_data (source[WAVE_DATA_ID], rate, &peak);
+    _checked = {};
     if (peak <= SamplePlayback::max_stored_peak)
+    {
+        _checked = { source, rate, std::move (playback) };
         return true;
+    }
 
     const auto name = _layer_name();
     TheLog::log_static_error ("Refused the sample data of the " + name + " layer: its peak " + juce::String (peak)
@@ -129,7 +138,17 @@ void WaveState::on_child_added (juce::ValueTree& parent, juce::ValueTree& child)
         return;
 
     const auto rate = (double) child.getProperty (SRC_SAMPLE_RATE, 0.0);
-    _publish (SamplePlayback::from_stored_data (child.getProperty (WAVE_DATA_ID), rate));
+    auto checked = std::exchange (_checked, {});
+    // The checked source itself (the same tree, not an equal one), as it was checked.
+    if (checked.source == child && checked.playback != nullptr && (checked.rate == rate || (std::isnan (checked.rate) && std::isnan (rate))))
+        _publish (std::move (checked.playback));
+    else
+        _publish (SamplePlayback::from_stored_data (child.getProperty (WAVE_DATA_ID), rate));
+}
+
+void WaveState::state_has_been_set()
+{
+    _checked = {};
 }
 
 void WaveState::on_child_removed (juce::ValueTree& parent, juce::ValueTree&, int)

@@ -46,8 +46,12 @@ public:
     /** Accepts a tree of this layer's type with exactly one "wave_src" child that has
         "wave_data", "file_path" and "src_sample_rate" and no trees of its own, and whose
         samples peak no higher than the plug-in stores them. Damaged sample data is
-        logged and the user is told; the layer then plays as empty. */
+        logged and the user is told; the layer then plays as empty. The playback made
+        while checking is the one published when this source is added. */
     bool sanitize (juce::ValueTree loaded) override;
+
+    /** Drops a playback made by `sanitize` that no source took. */
+    void state_has_been_set() override;
 
     /** Decodes the file the path names and makes it the layer's source, as the undo
         transaction "change wave source" when an undo manager is given. When nothing can
@@ -81,6 +85,16 @@ private:
     void _publish (std::shared_ptr<SamplePlayback> sample);
 
     std::shared_ptr<UserMessage> _user_messages;
+
+    /** The source `sanitize` accepted last and the playback of its stored data. */
+    struct Checked
+    {
+        juce::ValueTree source;
+        double rate = 0.0;
+        std::shared_ptr<SamplePlayback> playback;
+    };
+    Checked _checked;
+
     bool _published_any = false;
     bool _replacing_source = false;
 };

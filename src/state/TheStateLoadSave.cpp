@@ -103,9 +103,31 @@ juce::ValueTree TheState::_decode (const void* data, int size, bool use_xml, boo
         return juce::ValueTree::readFromData (data, (size_t) size);
     }
 
+    // The binary values as the framework writes them (the samples, nearly all of a large
+    // state) are decoded first, each character checked on the way; the checks below then
+    // read only the rest of the text, which answers them as the whole text would: what
+    // was taken out holds nothing but characters of the base-64 alphabet. Any other text
+    // is read whole, as it always was.
+    const char* text = nullptr;
+    size_t length = 0;
+    const bool has_text = XmlBounds::text_of_block (data, size, text, length);
+    std::optional<XmlBinaryValues> binary;
+    if (has_text)
+    {
+        const auto expected = xml_bounds.expected_binary_values (text, length);
+        if (! expected.empty())
+        {
+            binary.emplace (text, length, expected, _max_state_bytes);
+            if ((size_t) binary->num_taken() != expected.size())
+                binary.reset();
+        }
+    }
+    const char* checked_text = binary.has_value() ? binary->text() : text;
+    const size_t checked_length = binary.has_value() ? binary->text_length() : length;
+
     // The framework's XML parser steps over the end of its text when a multi-byte
     // sequence is cut off; such a block is refused before it is parsed.
-    if (! text_of_xml_block_is_valid_utf8 (data, size))
+    if (has_text && ! XmlBounds::is_valid_utf8 (checked_text, checked_length))
     {
         log_error ("can't load plugin state as it is empty");
         user_messages->set_error_msg ("Can't load - invalid format!");
@@ -115,19 +137,24 @@ juce::ValueTree TheState::_decode (const void* data, int size, bool use_xml, boo
     // The parser and every tree copy recurse once per level: what is deeper or larger
     // than any state is refused before the parser sees it. The binary data is decoded
     // on the way; the framework parses the rest of the text, as its reader would.
-    const char* text = nullptr;
-    size_t length = 0;
-    std::optional<XmlBinaryValues> binary;
-    if (XmlBounds::text_of_block (data, size, text, length))
+    if (has_text)
     {
         std::vector<XmlBounds::Span> binary_values;
-        if (const auto reason = xml_bounds.check (text, length, &binary_values); reason.isNotEmpty())
+        if (const auto reason = xml_bounds.check (checked_text, checked_length, &binary_values); reason.isNotEmpty())
         {
             log_error ("can't load plugin state as " + reason);
             user_messages->set_error_msg ("Can't load - invalid format!");
             return {};
         }
-        binary.emplace (text, length, binary_values, _max_state_bytes);
+        if (binary.has_value() && binary_values.size() != (size_t) binary->num_taken())
+        {
+            // Other binary values as well: the whole text's are taken as before.
+            binary.reset();
+            binary_values.clear();
+            xml_bounds.check (text, length, &binary_values);
+        }
+        if (! binary.has_value())
+            binary.emplace (text, length, binary_values, _max_state_bytes);
     }
 
     std::unique_ptr<juce::XmlElement> xml;

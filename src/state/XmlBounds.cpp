@@ -98,6 +98,30 @@ namespace
             return true;
         }
 
+        /** Moves to the quote ending a binary value when it lies where the framework would
+            write it: after the byte count, '.' and the characters the count takes. */
+        bool skip_expected_binary_value (char quote) noexcept
+        {
+            const auto* p = _p;
+            juce::uint64 count = 0;
+            for (int digits = 0; p < _end && *p >= '0' && *p <= '9'; ++p)
+            {
+                if (++digits > 12)
+                    return false;
+                count = count * 10 + (juce::uint64) (*p - '0');
+            }
+            if (p == _p || p >= _end || *p != '.')
+                return false;
+            const auto chars = (count * 8 + 5) / 6;
+            if (chars >= (juce::uint64) (_end - p) - 1)
+                return false;
+            const auto* closing = p + 1 + chars;
+            if (*closing != quote)
+                return false;
+            _p = closing;
+            return true;
+        }
+
         /** One character reference after its '&'; only those the parser reads without
             looking past a quote or expanding into markup. */
         bool skip_reference() noexcept
@@ -177,13 +201,25 @@ bool XmlBounds::is_valid_utf8 (const char* text, size_t length)
     return true;
 }
 
+std::vector<XmlBounds::Span> XmlBounds::expected_binary_values (const char* text, size_t length) const
+{
+    std::vector<Span> values;
+    _scan (text, length, &values, true);
+    return values;
+}
+
 juce::String XmlBounds::check (const char* text, size_t length, std::vector<Span>* binary_values) const
+{
+    return _scan (text, length, binary_values, false);
+}
+
+juce::String XmlBounds::_scan (const char* text, size_t length, std::vector<Span>* binary_values, bool expect) const
 {
     if (text == nullptr)
         return {};
 
     // The parser stops at a zero byte.
-    const auto* zero = static_cast<const char*> (std::memchr (text, 0, length));
+    const auto* zero = expect ? nullptr : static_cast<const char*> (std::memchr (text, 0, length));
     Scanner in (text, zero != nullptr ? zero : text + length);
 
     const juce::String unusual ("its XML holds text or markup the plug-in never writes");
@@ -265,7 +301,7 @@ juce::String XmlBounds::check (const char* text, size_t length, std::vector<Span
                 return unusual;
             in.skip (1);
             const auto* value = in.position();
-            if (! in.skip_value (quote))
+            if (! (binary && expect && in.skip_expected_binary_value (quote)) && ! in.skip_value (quote))
                 return unusual;
             if (in.at_end())
                 return {};

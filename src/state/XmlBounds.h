@@ -40,6 +40,13 @@ struct XmlBounds
         data of a tree) are added to it in the order of the text. */
     juce::String check (const char* text, size_t length, std::vector<Span>* binary_values = nullptr) const;
 
+    /** Where the binary values of a text lie if they are as the framework writes them:
+        the byte count, '.', then as many characters as the count takes. The scan goes as
+        `check` does, but steps over each such value to its expected end without reading
+        it and does not stop at a zero byte: the values found are only candidates, to be
+        read whole (and the text checked) by the caller. */
+    std::vector<Span> expected_binary_values (const char* text, size_t length) const;
+
     /** The framework's UTF-8 check of a text (`juce::CharPointer_UTF8::isValidString`,
         which stops at a zero byte), at memory speed over the long runs of bytes below 128
         that hold the samples of a state. */
@@ -48,5 +55,8 @@ struct XmlBounds
     /** The text of the framework's binary XML block as its reader takes it ("VC2!", the
         text size, the text); false when the block holds none. */
     static bool text_of_block (const void* data, int size, const char*& text, size_t& length);
+
+private:
+    juce::String _scan (const char* text, size_t length, std::vector<Span>* binary_values, bool expect) const;
 };
 } // namespace ormo

@@ -94,7 +94,7 @@ TEST (KickRender, UnplayableInputsNeitherLengthenTheKickNorReachTheSamples)
 
     // A layer whose stored rate is not a finite positive number plays as empty.
     auto broken = std::make_shared<SamplePlayback>();
-    broken->samples.insertMultiple (0, 1.0f, 1004);
+    broken->samples = SampleData (1004, 1.0f);
     broken->length = 1000;
     for (double rate : { std::nan (""), 0.0, -44100.0, std::numeric_limits<double>::infinity() })
     {

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <functional>
 #include <random>
 #include <sys/resource.h>
 #include <thread>
@@ -591,4 +592,85 @@ TEST_F (LoadSave, BinaryDataLoadsAsTheFrameworkBuildsItAndMovesIntoItsPartAsOneU
     f.undo_manager->redo();
     ASSERT_EQ (wave.tree.getNumChildren(), 1);
     EXPECT_TRUE (wave.tree.getChild (0).isEquivalentTo (expected));
+}
+
+TEST_F (LoadSave, BinaryValuesReadAheadLoadAsTheWholeTextWouldOrAreRefusedAsBefore)
+{
+    // A state with two sample values as the framework writes them; each case spoils the
+    // text in or around them. What the load gives must be what the checks and the
+    // framework give for the whole text, read the slow way.
+    juce::MemoryBlock samples;
+    for (int i = 0; i < 3001; ++i)
+        samples.append (&i, sizeof (i));
+    auto xml = f.apvts.copyState().createXml();
+    auto* source = xml->getChildByName ("PARTS")->getChildByName ("WAVE_1")->createNewChildElement ("wave_src");
+    source->setAttribute ("base64:wave_data", samples.toBase64Encoding());
+    source->setAttribute ("base64:empty", "0.");
+    source->setAttribute ("base64:more", juce::MemoryBlock ("abcdefgh", 8).toBase64Encoding());
+    juce::MemoryBlock intact;
+    juce::AudioProcessor::copyXmlToBinary (*xml, intact);
+    const std::string text (static_cast<const char*> (intact.getData()) + 8, intact.getSize() - 9);
+    const auto value_at = text.find ("base64:wave_data=\"") + 18;
+    const auto chars_at = text.find ('.', value_at) + 1;
+    const auto value_end = text.find ('"', value_at);
+    const auto more_at = text.find ("base64:more=\"") + 13;
+
+    struct Case
+    {
+        const char* name;
+        std::function<void (std::string&)> spoil;
+    };
+    const auto put = [] (size_t at, std::string with) { return [at, with] (std::string& t) { t.replace (at, with.size(), with); }; };
+    const auto middle = (chars_at + value_end) / 2;
+    std::vector<Case> cases {
+        { "intact", [] (std::string&) {} },
+        { "a character outside the alphabet first", put (chars_at, ",") },
+        { "a character outside the alphabet in the middle", put (middle, "-") },
+        { "a character outside the alphabet last", put (value_end - 1, "=") },
+        { "a zero byte inside", put (middle, std::string (1, '\0')) },
+        { "a zero byte before the value", put (value_at - 20, std::string (1, '\0')) },
+        { "a reference inside", put (middle, "&amp;") },
+        { "a reference to markup inside", put (middle, "&#60;") },
+        { "a quote inside", put (middle, "\"") },
+        { "a cut multi-byte character inside", put (middle, "\xc3") },
+        { "a whole multi-byte character inside", put (middle, "\xc3\xbc") },
+        { "a count one higher", [&] (std::string& t) { t.replace (value_at, chars_at - 1 - value_at, juce::String ((int) samples.getSize() + 1).toStdString()); } },
+        { "a count one lower", [&] (std::string& t) { t.replace (value_at, chars_at - 1 - value_at, juce::String ((int) samples.getSize() - 1).toStdString()); } },
+        { "a character too few", [&] (std::string& t) { t.erase (middle, 1); } },
+        { "a character too many", [&] (std::string& t) { t.insert (middle, "A"); } },
+        { "the second value spoilt", put (more_at + 4, "!") },
+        { "the second value cut", [&] (std::string& t) { t.erase (more_at + 3, 1); } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        auto spoilt = text;
+        c.spoil (spoilt);
+        juce::MemoryBlock block;
+        {
+            juce::MemoryOutputStream out (block, false);
+            out.writeInt (0x21324356);
+            out.writeInt ((int) spoilt.size());
+            out.write (spoilt.data(), spoilt.size());
+            out.writeByte (0);
+        }
+
+        const auto reference = TheState::xml_from_block (block.getData(), (int) block.getSize(), f.state->get_max_state_bytes());
+        const auto expected = reference != nullptr ? juce::ValueTree::fromXml (*reference) : juce::ValueTree();
+        const bool loadable = expected.getChildWithName (ID::PARTS).isValid();
+
+        wave.tree.removeAllChildren (nullptr);
+        EXPECT_EQ (f.state->set_plugin_state (block.getData(), (int) block.getSize(), true, {}), loadable);
+        if (loadable)
+        {
+            const auto expected_source = expected.getChildWithName (ID::PARTS).getChildWithName ("WAVE_1").getChild (0);
+            ASSERT_EQ (wave.tree.getNumChildren(), 1);
+            EXPECT_TRUE (wave.tree.getChild (0).isEquivalentTo (expected_source));
+        }
+        else
+        {
+            EXPECT_EQ (wave.tree.getNumChildren(), 0);
+        }
+    }
 }
