@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <limits>
 #include <functional>
 
 namespace ormo::test
@@ -277,6 +279,45 @@ TEST (SamplePlayback, StoredDataBecomesAPlaybackWithFourTrailingZeros)
     EXPECT_EQ (floats->samples[0], 0.5f);
     EXPECT_EQ (floats->samples[1], 0.0f);
     EXPECT_EQ (floats->samples[2], -1.0f);
+}
+
+TEST (SamplePlayback, ALongLayerIsReadOnSeveralThreadsWithItsPeakAsOneThreadReadsThem)
+{
+    // Long enough for several threads; values that are not finite and the peak in every part.
+    const int count = 9 << 20;
+    juce::MemoryBlock stored ((size_t) count * sizeof (float), false);
+    auto* bytes = static_cast<juce::uint8*> (stored.getData());
+    juce::Random random (7);
+    std::vector<float> expected ((size_t) count + SamplePlayback::num_trailing_zeros, 0.0f);
+    float peak = 0.0f;
+    for (int i = 0; i < count; ++i)
+    {
+        float x = random.nextFloat() * 1.5f - 0.75f;
+        if (i % 1000003 == 17)
+            x = i % 2 == 0 ? std::numeric_limits<float>::infinity() : std::nanf ("");
+        if (i == count - 5)
+            x = -0.96875f;
+        juce::uint32 bits;
+        std::memcpy (&bits, &x, 4);
+        bits = juce::ByteOrder::swapIfBigEndian (bits);
+        std::memcpy (bytes + 4 * (size_t) i, &bits, 4);
+        expected[(size_t) i] = std::isfinite (x) ? x : 0.0f;
+        peak = std::isfinite (x) ? juce::jmax (peak, std::abs (x)) : peak;
+    }
+
+    float peak_read = -1.0f;
+    const auto playback = SamplePlayback::from_stored_data (juce::var (stored), 192000.0, &peak_read);
+    ASSERT_EQ (playback->length, count);
+    ASSERT_EQ (playback->samples.size(), count + SamplePlayback::num_trailing_zeros);
+    EXPECT_TRUE (std::equal (expected.begin(), expected.end(), playback->samples.begin()));
+    EXPECT_EQ (peak_read, peak);
+    EXPECT_EQ (SamplePlayback::stored_peak (juce::var (stored)), peak);
+
+    // Beyond the render's reach the values are left out, but the peak still covers them.
+    float peak_of_short = -1.0f;
+    const auto at_low_rate = SamplePlayback::from_stored_data (juce::var (stored), 8000.0, &peak_of_short);
+    EXPECT_EQ (at_low_rate->length, (int) SampleDecoder::max_stored_samples (8000.0));
+    EXPECT_EQ (peak_of_short, peak);
 }
 } // namespace ormo::test
 

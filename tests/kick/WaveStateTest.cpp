@@ -259,11 +259,11 @@ TEST_F (LayerTest, SanitizeWantsExactlyOneCompleteSource)
     const Case cases[] = {
         { "complete", layer_with ("WAVE_2", { stored_source ("44100", 4, 0.5f) }), true },
         { "values are not judged", layer_with ("WAVE_2", { odd_values }), true },
-        { "other layer", layer_with ("WAVE_1", { stored_source ("44100", 4, 0.5f) }), false },
-        { "no path", layer_with ("WAVE_2", { without_path }), false },
-        { "no data", layer_with ("WAVE_2", { without_data }), false },
-        { "empty", layer_with ("WAVE_2", {}), false },
-        { "invalid", juce::ValueTree(), false },
+        { "other layer", layer_with ("WAVE_1", { stored_source ("44100", 4, 0.5f) }) },
+        { "no path", layer_with ("WAVE_2", { without_path }) },
+        { "no data", layer_with ("WAVE_2", { without_data }) },
+        { "empty", layer_with ("WAVE_2", {}) },
+        { "invalid", juce::ValueTree() },
     };
     for (const auto& c : cases)
         EXPECT_EQ (body().sanitize (c.tree), c.accepted) << c.name;
@@ -283,14 +283,14 @@ TEST_F (LayerTest, StoredPathsAreShownAsPathsOrAsBareNames)
     };
     const Case cases[] = {
         { existing.getFullPathName(), existing.getFullPathName(), true },
-        { folder.getFullPathName(), folder.getFullPathName(), false },
-        { "~/no such kick.wav", "~/no such kick.wav", false },
-        { "Samples/Body/deep.aif", "deep", false },
+        { folder.getFullPathName(), folder.getFullPathName() },
+        { "~/no such kick.wav", "~/no such kick.wav" },
+        { "Samples/Body/deep.aif", "deep" },
         // Relative paths count as missing even where they name a file from the working folder.
-        { "kick.one.wav", "kick.one", false },
-        { "noextension", "noextension", false },
+        { "kick.one.wav", "kick.one" },
+        { "noextension", "noextension" },
         // Paths below the maker's folder of another system are shown as the local ones.
-        { OrmoFile::mac_maker_root + "/Kettrima/x.wav", OrmoFile (OrmoFile::mac_maker_root + "/Kettrima/x.wav").get_local_path(), false },
+        { OrmoFile::mac_maker_root + "/Kettrima/x.wav", OrmoFile (OrmoFile::mac_maker_root + "/Kettrima/x.wav").get_local_path() },
     };
 
     const auto working_folder = juce::File::getCurrentWorkingDirectory();
@@ -325,5 +325,53 @@ TEST_F (LayerTest, AFileLongerThanTheRenderReachesIsCutAndTheUserIsTold)
     EXPECT_EQ (body().playback.get_next()->length, cap);
     EXPECT_TRUE (f.user_messages->get_info_text().contains ("cut")) << f.user_messages->get_info_text();
     EXPECT_TRUE (f.user_messages->get_info_text().contains ("354 s")) << f.user_messages->get_info_text();
+}
+} // namespace ormo::test
+
+namespace ormo::test
+{
+TEST_F (LayerTest, ThePlaybackMadeWhileCheckingIsPublishedOnlyWithItsOwnSource)
+{
+    const auto before = body().playback.get_next();
+    const auto played = [this] { return played_samples (*body().playback.get_next()); };
+    const auto expected_of = [] (const juce::ValueTree& source) {
+        return played_samples (*SamplePlayback::from_stored_data (source[WaveState::WAVE_DATA_ID], (double) source[WaveState::SRC_SAMPLE_RATE]));
+    };
+
+    // Checking publishes nothing; adding the checked source publishes its playback.
+    juce::ValueTree loaded (body().wave_type);
+    loaded.appendChild (stored_source ("48000", 3000, 0.25f), nullptr);
+    ASSERT_TRUE (body().sanitize (loaded));
+    EXPECT_EQ (body().playback.get_next(), before);
+    auto checked = loaded.getChild (0);
+    loaded.removeAllChildren (nullptr);
+    body().value_tree.removeAllChildren (nullptr);
+    body().value_tree.appendChild (checked, nullptr);
+    EXPECT_EQ (played(), expected_of (checked));
+    EXPECT_EQ (body().playback.get_next()->sample_rate, 48000.0);
+
+    // A copy of a checked source gets a playback of its own data and rate.
+    struct Case
+    {
+        const char* name;
+        std::function<juce::ValueTree (const juce::ValueTree& checked)> added;
+    };
+    const Case cases[] = {
+        { "a copy with other samples", [] (const juce::ValueTree& c) { auto copy = c.createCopy(); copy.setProperty (WaveState::WAVE_DATA_ID, WaveState::to_stored_data (std::vector<float> (10, -0.5f).data(), 10), nullptr); return copy; } },
+        { "a copy at another rate", [] (const juce::ValueTree& c) { auto copy = c.createCopy(); copy.setProperty (WaveState::SRC_SAMPLE_RATE, 22050.0, nullptr); return copy; } },
+    };
+    for (const auto& c : cases)
+    {
+        juce::ValueTree layer (body().wave_type);
+        layer.appendChild (stored_source ("96000", 500, 0.75f), nullptr);
+        ASSERT_TRUE (body().sanitize (layer)) << c.name;
+        auto source = layer.getChild (0);
+        layer.removeAllChildren (nullptr);
+        const auto added = c.added (source);
+        body().value_tree.removeAllChildren (nullptr);
+        body().value_tree.appendChild (added, nullptr);
+        EXPECT_EQ (played(), expected_of (added)) << c.name;
+        EXPECT_EQ (body().playback.get_next()->sample_rate, (double) added[WaveState::SRC_SAMPLE_RATE]) << c.name;
+    }
 }
 } // namespace ormo::test
