@@ -13,6 +13,8 @@
 #include <random>
 #include <vector>
 
+#include <time.h>
+
 namespace
 {
 using namespace ormo;
@@ -24,27 +26,30 @@ struct Timing
 {
     double median_ms = 0.0;
     double slowest_ms = 0.0;
+    double median_cpu_ms = 0.0;
 };
 
-Timing summarise (std::vector<double> ms)
+/** The processor time of every thread of this process so far. */
+double process_cpu_ms()
 {
-    std::sort (ms.begin(), ms.end());
-    return { ms[ms.size() / 2], ms.back() };
+    timespec ts {};
+    clock_gettime (CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return (double) ts.tv_sec * 1.0e3 + (double) ts.tv_nsec * 1.0e-6;
 }
 
-double time_once (const std::function<void()>& run)
+double median_of (std::vector<double> values)
 {
-    const auto start = std::chrono::steady_clock::now();
-    run();
-    const auto end = std::chrono::steady_clock::now();
-    return std::chrono::duration<double, std::milli> (end - start).count();
+    std::sort (values.begin(), values.end());
+    return values[values.size() / 2];
 }
 
 /** Times kernels in short turns, each turn a few runs in a row after one that warms the
-    caches, so that all meet the same conditions of a shared machine. */
+    caches, so that all meet the same conditions of a shared machine. Each run's processor
+    time over all threads is taken as well: beside the time on the clock it shows how much
+    work a run is, and how much of its time it was not running at all. */
 std::vector<Timing> time_in_turns (const std::vector<std::function<void()>>& kernels)
 {
-    std::vector<std::vector<double>> ms (kernels.size());
+    std::vector<std::vector<double>> ms (kernels.size()), cpu_ms (kernels.size());
 
     for (int turn = 0; turn < turns; ++turn)
     {
@@ -52,13 +57,20 @@ std::vector<Timing> time_in_turns (const std::vector<std::function<void()>>& ker
         {
             kernels[k]();
             for (int i = 0; i < runs_per_turn; ++i)
-                ms[k].push_back (time_once (kernels[k]));
+            {
+                const auto cpu_start = process_cpu_ms();
+                const auto start = std::chrono::steady_clock::now();
+                kernels[k]();
+                const auto end = std::chrono::steady_clock::now();
+                cpu_ms[k].push_back (process_cpu_ms() - cpu_start);
+                ms[k].push_back (std::chrono::duration<double, std::milli> (end - start).count());
+            }
         }
     }
 
     std::vector<Timing> result;
-    for (auto& m : ms)
-        result.push_back (summarise (m));
+    for (size_t k = 0; k < kernels.size(); ++k)
+        result.push_back ({ median_of (ms[k]), *std::max_element (ms[k].begin(), ms[k].end()), median_of (cpu_ms[k]) });
     return result;
 }
 
@@ -329,13 +341,14 @@ int main (int argc, char** argv)
     std::printf ("Kick render, %d renders of each case, in %d turns with the floor and the literal ladder\n"
                  "(each turn: a warm-up run, then %d timed runs of each). floor = the regrouped ladder alone\n"
                  "over as many samples, driven as the render drives it; literal = the per-sample ladder steps;\n"
-                 "ratio = render median / floor median. Render threads: %d; AVX2 forms of the runs: %s.\n"
+                 "ratio = render median / floor median; cpu ms = the render's processor time over all its\n"
+                 "threads (median). Render threads: %d; AVX2 forms of the runs: %s.\n"
                  "Load average (1, 5 min) at start: %s\n\n",
                  turns * runs_per_turn, turns, runs_per_turn, KickRender (num_workers).get_num_threads(),
                  use_wide_vectors() ? "used" : "not used", load_average().toRawUTF8());
 
-    std::printf ("%-8s %-6s %8s %10s %10s %10s %9s %11s %7s\n", "case", "rate", "samples", "median ms", "slowest ms",
-                 "ns/sample", "floor ms", "literal ms", "ratio");
+    std::printf ("%-8s %-6s %8s %10s %10s %10s %8s %9s %11s %7s\n", "case", "rate", "samples", "median ms", "slowest ms",
+                 "ns/sample", "cpu ms", "floor ms", "literal ms", "ratio");
 
     for (const auto& c : cases)
     {
@@ -355,9 +368,9 @@ int main (int argc, char** argv)
             const auto& timing = timings[0];
             const auto& floor = timings[1];
 
-            std::printf ("%-8s %-6.0f %8d %10.2f %10.2f %10.1f %9.2f %11.2f %7.2f\n", c.name, rate, n, timing.median_ms,
-                         timing.slowest_ms, timing.median_ms * 1.0e6 / n, floor.median_ms, timings[2].median_ms,
-                         timing.median_ms / floor.median_ms);
+            std::printf ("%-8s %-6.0f %8d %10.2f %10.2f %10.1f %8.2f %9.2f %11.2f %7.2f\n", c.name, rate, n, timing.median_ms,
+                         timing.slowest_ms, timing.median_ms * 1.0e6 / n, timing.median_cpu_ms, floor.median_ms,
+                         timings[2].median_ms, timing.median_ms / floor.median_ms);
         }
     }
 

@@ -168,6 +168,7 @@ namespace
 
             using Clock = std::chrono::steady_clock;
             auto idle_since = Clock::time_point();
+            bool napping = false;
 
             for (int idle = 0;;)
             {
@@ -177,10 +178,18 @@ namespace
                 if (_take_one())
                 {
                     idle = 0;
+                    napping = false;
                     continue;
                 }
 
-                // Another thread holds the step that is needed next.
+                // Another thread holds the step that is needed next. Once a thread has
+                // napped it only looks between naps until it finds work again.
+                if (napping)
+                {
+                    std::this_thread::sleep_for (nap_time);
+                    continue;
+                }
+
                 if (idle++ % 16 == 0)
                 {
                     const auto now = Clock::now();
@@ -188,10 +197,7 @@ namespace
                     if (idle == 1)
                         idle_since = now;
                     else if (now - idle_since > spin_time)
-                    {
-                        std::this_thread::sleep_for (nap_time);
-                        continue;
-                    }
+                        napping = true;
                 }
 
                #if ORMO_FAST_MATH_SSE2
@@ -200,9 +206,9 @@ namespace
             }
         }
 
-        // About half a chunk's time in the ladder, and a nap about as long: a thread that
-        // waited that long is not needed at once.
-        static constexpr std::chrono::microseconds spin_time { 20 };
+        // A fraction of a chunk's time in the ladder, and a nap shorter than one: a thread
+        // that waited that long is not needed at once.
+        static constexpr std::chrono::microseconds spin_time { 10 };
         static constexpr std::chrono::microseconds nap_time { 20 };
 
     private:
