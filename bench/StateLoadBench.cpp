@@ -6,16 +6,22 @@
 // state request takes once the state is loaded.
 //
 // Arguments: words of the case names to run (all cases without any), e.g. "largest".
+// After a case above 100 MB, its load's passes are timed one by one, with the floors of
+// the memory work they do on this machine.
 
 #include "engine/ModSrcRegistry.h"
 #include "engine/ModStripState.h"
 #include "engine/ModulationRegistry.h"
+#include "foundation/ParallelRanges.h"
 #include "foundation/ReleasePool.h"
 #include "kick/SampleDecoder.h"
 #include "kick/VornModel.h"
 #include "kick/VornProcessor.h"
 #include "state/ID.h"
 #include "state/VTHelpers.h"
+#include "state/XmlBinaryValues.h"
+#include "state/XmlBlockWriter.h"
+#include "state/XmlBounds.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -213,6 +219,96 @@ double median_save_seconds (juce::AudioProcessor& processor, bool huge, size_t& 
     return median (seconds);
 }
 
+double seconds_of (const std::function<void()>& pass)
+{
+    const auto start = std::chrono::steady_clock::now();
+    pass();
+    return std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count();
+}
+
+/** The load's passes over a large block one by one, each once, as the load makes them,
+    and the floors of the memory work they do: where the time of a large load goes. */
+void print_passes (VornModel& model, const juce::MemoryBlock& block, double load_seconds, double save_seconds)
+{
+    const char* text = nullptr;
+    size_t length = 0;
+    if (! XmlBounds::text_of_block (block.getData(), (int) block.getSize(), text, length))
+        return;
+    const auto max_bytes = model.the_state->get_max_state_bytes();
+    std::vector<XmlBounds::Span> expected;
+    std::unique_ptr<XmlBinaryValues> binary;
+    std::unique_ptr<juce::XmlElement> xml;
+    juce::ValueTree tree;
+    std::vector<std::shared_ptr<SamplePlayback>> playbacks;
+    size_t decoded_bytes = 0;
+
+    struct Row
+    {
+        const char* name;
+        double seconds;
+    };
+    std::vector<Row> rows;
+    rows.push_back ({ "find the binary values (steps over them)", seconds_of ([&] { expected = model.the_state->xml_bounds.expected_binary_values (text, length); }) });
+    rows.push_back ({ "decode them, every character checked (new memory)", seconds_of ([&] { binary = std::make_unique<XmlBinaryValues> (text, length, expected, max_bytes); }) });
+    rows.push_back ({ "check the rest of the text (UTF-8, bounds)", seconds_of ([&] {
+                          std::vector<XmlBounds::Span> spans;
+                          if (! XmlBounds::is_valid_utf8 (binary->text(), binary->text_length()) || model.the_state->xml_bounds.check (binary->text(), binary->text_length(), &spans).isNotEmpty())
+                              std::fprintf (stderr, "the rest of the text was refused\n");
+                      }) });
+    rows.push_back ({ "parse the rest, build the tree, move the data in", seconds_of ([&] {
+                          xml = juce::parseXML (juce::String::fromUTF8 (binary->text(), (int) binary->text_length()));
+                          tree = juce::ValueTree::fromXml (*xml);
+                          binary->restore (tree);
+                      }) });
+    rows.push_back ({ "build the layers' playbacks with their peaks (new memory)", seconds_of ([&] {
+                          for (auto* type : WaveState::layer_types)
+                          {
+                              const auto source = tree.getChildWithName (ID::PARTS).getChildWithName (type).getChild (0);
+                              float peak = 0.0f;
+                              playbacks.push_back (SamplePlayback::from_stored_data (source[WaveState::WAVE_DATA_ID], (double) source[WaveState::SRC_SAMPLE_RATE], &peak));
+                              decoded_bytes += source[WaveState::WAVE_DATA_ID].getBinaryData()->getSize();
+                          }
+                      }) });
+    rows.push_back ({ "the whole load (the median above, its parts and the applying)", load_seconds });
+
+    // Floors: the same amount of new memory written once, and read once, on the same threads.
+    const auto write_new = [] (size_t bytes) {
+        return seconds_of ([bytes] {
+            juce::HeapBlock<char> memory (bytes);
+            ParallelRanges::run (bytes, (size_t) 16 << 20, [&] (size_t first, size_t last, size_t) { std::memset (memory.get() + first, 1, last - first); });
+        });
+    };
+    const auto floor_decode = write_new (decoded_bytes);
+    const auto floor_playbacks = write_new (decoded_bytes);
+    const auto floor_read = seconds_of ([&] {
+        std::vector<size_t> zeros (ParallelRanges::num_ranges (length, (size_t) 16 << 20), 0);
+        ParallelRanges::run (length, (size_t) 16 << 20, [&] (size_t first, size_t last, size_t part) {
+            zeros[part] = (size_t) std::count (text + first, text + last, '\0');
+        });
+    });
+
+    // The save's own pass: every value encoded into new memory.
+    double encode_seconds = 0.0;
+    for (auto* type : WaveState::layer_types)
+    {
+        const auto source = tree.getChildWithName (ID::PARTS).getChildWithName (type).getChild (0);
+        const auto* data = source[WaveState::WAVE_DATA_ID].getBinaryData();
+        encode_seconds += seconds_of ([data] {
+            juce::HeapBlock<char> chars (XmlBinaryValues::encoded_length (data->getSize()));
+            XmlBinaryValues::encode (data->getData(), data->getSize(), chars.get());
+        });
+    }
+
+    std::printf ("\nThe largest load pass by pass (each once; %zu threads share a pass):\n", ParallelRanges::num_ranges (length, (size_t) 16 << 20));
+    for (const auto& row : rows)
+        std::printf ("  %-66s %10.1f ms\n", row.name, row.seconds * 1.0e3);
+    std::printf ("  floors: %.0f MB of new memory written once %.1f ms (twice: decoded data and playbacks),\n"
+                 "          the %.0f MB block read once %.1f ms\n",
+                 (double) decoded_bytes / 1.0e6, (floor_decode + floor_playbacks) * 0.5e3, (double) length / 1.0e6, floor_read * 1.0e3);
+    std::printf ("The largest save: encoding the values into new memory %.1f ms, the whole save (the median above) %.1f ms\n",
+                 encode_seconds * 1.0e3, save_seconds * 1.0e3);
+}
+
 juce::String machine_load()
 {
     juce::String line;
@@ -308,6 +404,8 @@ int main (int argc, char** argv)
                 std::fflush (stdout);
                 if (problem.isNotEmpty())
                     result = 1;
+                else if (block.getSize() > 100 * 1000 * 1000)
+                    print_passes (model, block, seconds, save_seconds);
             }
         }
         processor.reset();
