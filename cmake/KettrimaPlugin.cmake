@@ -33,7 +33,12 @@ target_include_directories(Kettrima PUBLIC ${CMAKE_SOURCE_DIR}/src)
 
 # The image resampler compiles stb_image_resize's loops; optimised in every build
 # type, so that Debug test runs resample a picture in milliseconds, not seconds.
-set_source_files_properties(${CMAKE_SOURCE_DIR}/src/ui/ResampleImage.cpp PROPERTIES COMPILE_OPTIONS "-O2")
+# Its own optimisation level would not match the precompiled header's, which it does not need.
+set_source_files_properties(${CMAKE_SOURCE_DIR}/src/ui/ResampleImage.cpp PROPERTIES
+    COMPILE_OPTIONS "-O2"
+    SKIP_PRECOMPILE_HEADERS ON)
+
+kettrima_precompile_headers(Kettrima HEADERS ${KETTRIMA_PCH_FRAMEWORK_HEADERS})
 
 target_compile_definitions(Kettrima
     PUBLIC

@@ -4,6 +4,7 @@ set -euo pipefail
 
 packages=(
   build-essential cmake ninja-build pkg-config patch
+  lld               # the Debug builds' linker (the tests' executables link several times faster)
   juce-modules-source
   libflac-dev libvorbis-dev libogg-dev libpng-dev libjpeg-dev zlib1g-dev
   libfreetype-dev libfontconfig1-dev libasound2-dev libx11-dev libxext-dev
