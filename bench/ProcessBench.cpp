@@ -158,7 +158,11 @@ juce::String load_average()
 
 int main (int argc, char** argv)
 {
-    // Optional, for profiling: the number of runs and the seconds of audio in each.
+    // Optional, for profiling: the number of runs, the seconds of audio in each, and the
+    // voice count of the one case to time (1 or 15).
+    int only_voices = 0;
+    if (argc > 3)
+        only_voices = juce::String (argv[3]).getIntValue();
     if (argc > 1)
         runs = juce::jmax (1, juce::String (argv[1]).getIntValue());
     if (argc > 2)
@@ -214,6 +218,8 @@ int main (int argc, char** argv)
 
             for (const auto& c : cases)
             {
+                if (only_voices > 0 && c.voices != only_voices)
+                    continue;
                 Floor floor (kick, c.voices);
                 std::vector<double> case_seconds, floor_seconds;
 

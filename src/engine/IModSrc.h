@@ -52,6 +52,11 @@ public:
     virtual void on_handle_controller (int /*channel*/, int /*controller*/, int /*value*/) noexcept {}
     virtual void on_pb_wheel_change (float /*bend: -1..1*/) noexcept {}
 
+    /** Whether get_value reads the modulation offsets of parameters, so that one update
+        of the per-voice offsets can change what the next one gives. Only then are a
+        new note's offsets computed a second time. Any thread. */
+    virtual bool value_reads_offsets() const noexcept { return true; }
+
     /** The value for one voice: 0..1 when unipolar, -1..1 when bipolar. */
     virtual float get_value (Voice*) noexcept { return _counter_sine(); }
 

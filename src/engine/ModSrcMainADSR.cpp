@@ -63,33 +63,44 @@ IModSrc* ModSrcMainADSR::factory (juce::ValueTree tree, juce::String uuid, const
 
 const std::shared_ptr<PluginParam>& ModSrcMainADSR::_param (ParamIndex index) const noexcept
 {
-    const std::shared_ptr<PluginParam>* params[] = { &param_a, &param_d, &param_s, &param_r, &param_ratio_a, &param_ratio_dr, &param_amt };
-    return *params[index];
+    static constexpr std::shared_ptr<PluginParam> ModSrcMainADSR::*members[num_params] = {
+        &ModSrcMainADSR::param_a,       &ModSrcMainADSR::param_d,        &ModSrcMainADSR::param_s,  &ModSrcMainADSR::param_r,
+        &ModSrcMainADSR::param_ratio_a, &ModSrcMainADSR::param_ratio_dr, &ModSrcMainADSR::param_amt,
+    };
+    return this->*members[index];
+}
+
+void ModSrcMainADSR::_read_positions (Positions& p) const noexcept
+{
+    p.any_modulated = false;
+    for (int i = 0; i < num_params; ++i)
+    {
+        const auto* param = _param ((ParamIndex) i).get();
+        const auto* value = param != nullptr ? param->float_value.get() : nullptr;
+        p.present[i] = value != nullptr;
+        p.position[i] = value != nullptr ? value->get_value_01() : 0.0f;
+        p.modulated[i] = value != nullptr && param->modulated_value.offset_computer.was_published();
+        p.any_modulated = p.any_modulated || p.modulated[i];
+    }
 }
 
 void ModSrcMainADSR::on_synth_render_subblock_start (int) noexcept
 {
-    bool changed = false;
-    _any_modulated = false;
-
-    for (int i = 0; i < num_params; ++i)
+    Positions positions;
+    _read_positions (positions);
+    if (! (positions == _block))
     {
-        const auto& param = _param ((ParamIndex) i);
-        const bool present = param != nullptr && param->float_value != nullptr;
-        const auto position = present ? param->float_value->get_value_01() : 0.0f;
-        const bool modulated = present && param->modulated_value.offset_computer.was_published();
-
-        changed = changed || present != _block_present[i] || position != _block_positions[i] || modulated != _block_modulated[i];
-        _block_present[i] = present;
-        _block_positions[i] = position;
-        _block_modulated[i] = modulated;
-        _any_modulated = _any_modulated || modulated;
+        _block = positions;
+        if (++_generation == 0)
+            _generation = 1;
     }
 
-    if (changed && ++_generation == 0)
-        _generation = 1;
-
     _in_block = true;
+
+    // Without a modulation of its own the amount is the same for every voice.
+    _block_amount_shared = ! _block.modulated[amt_index];
+    if (_block_amount_shared)
+        _block_amount = _value_for (amt_index, main_adsr_amt_row, -1);
 }
 
 void ModSrcMainADSR::on_synth_render_subblock_end (int) noexcept
@@ -103,10 +114,10 @@ float ModSrcMainADSR::_value_for (ParamIndex index, const ParamDescription& row,
 
     if (_in_block)
     {
-        if (! _block_present[index])
+        if (! _block.present[index])
             return row.get_default_value();
-        position = _block_positions[index];
-        if (_block_modulated[index])
+        position = _block.position[index];
+        if (_block.modulated[index])
             position += _param (index)->modulated_value.get_voice_offset (voice_id);
     }
     else
@@ -153,16 +164,31 @@ void ModSrcMainADSR::on_note_cleared (Voice* v) noexcept
     v->retriggered = false;
 }
 
+float ModSrcMainADSR::_amount_for (int voice_id) noexcept
+{
+    return _in_block && _block_amount_shared ? _block_amount : _value_for (amt_index, main_adsr_amt_row, voice_id);
+}
+
 void ModSrcMainADSR::on_render_subblock_start (Voice* v, int) noexcept
 {
     const int id = v->voice_id;
     const bool has_stamp = juce::isPositiveAndBelow (id, (int) _stamps.size());
-    const Stamp stamp { _in_block && ! _any_modulated ? _generation : 0u, v->retriggered, v->fast_release, v->sample_rate };
+
+    // Between sub-blocks (a note's start) the positions are read anew; when they are the
+    // ones of the last sub-block, the envelope set from those is as good.
+    bool as_block = ! _block.any_modulated;
+    if (as_block && ! _in_block)
+    {
+        Positions now;
+        _read_positions (now);
+        as_block = now == _block;
+    }
+    const Stamp stamp { as_block ? _generation : 0u, v->retriggered, v->fast_release, v->sample_rate };
 
     // The same positions and settings as last time: the envelope holds them already.
     if (stamp.generation != 0 && has_stamp && _stamps[(size_t) id] == stamp)
     {
-        const float amount = _value_for (amt_index, main_adsr_amt_row, id);
+        const float amount = _amount_for (id);
         if (juce::isPositiveAndBelow (id, values.size()))
             values.getReference (id).set ((float) v->envelope.level * amount);
         return;
@@ -238,7 +264,7 @@ void ModSrcMainADSR::on_render_subblock_start (Voice* v, int) noexcept
 void ModSrcMainADSR::on_render_subblock_end (Voice* v, int) noexcept
 {
     const int id = v->voice_id;
-    const float amount = _value_for (amt_index, main_adsr_amt_row, id);
+    const float amount = _amount_for (id);
     if (juce::isPositiveAndBelow (id, values.size()))
         values.getReference (id).set ((float) v->envelope.level * amount);
 }

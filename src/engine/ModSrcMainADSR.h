@@ -45,6 +45,8 @@ public:
     float get_value (Voice* voice) noexcept override;
     float get_agg_value() noexcept override;
     bool is_bipolar() noexcept override { return false; }
+    /** Its value is what the voice hooks published; get_value reads no offset. */
+    bool value_reads_offsets() const noexcept override { return false; }
     juce::String get_type() override { return "MAIN_ADSR"; }
 
     /** The release length while a voice's fast release is on. */
@@ -88,15 +90,36 @@ private:
     float _value_for (ParamIndex index, const ParamDescription& row, int voice_id) noexcept;
     float _entry (int index) const noexcept;
 
+    /** The parameters' positions, which are present and which ever had a modulation. */
+    struct Positions
+    {
+        float position[num_params];
+        bool present[num_params];
+        bool modulated[num_params];
+        bool any_modulated;
+
+        bool operator== (const Positions& other) const noexcept
+        {
+            for (int i = 0; i < num_params; ++i)
+                if (position[i] != other.position[i] || present[i] != other.present[i] || modulated[i] != other.modulated[i])
+                    return false;
+            return true;
+        }
+    };
+
+    void _read_positions (Positions& positions) const noexcept;
+    /** The amount for the voice: inside a sub-block without a modulation of the amount,
+        the one converted at the sub-block's start. */
+    float _amount_for (int voice_id) noexcept;
+
     // Audio thread only, like the hooks that use them. While the synthesiser renders a
     // sub-block, the parameters' positions are read once, at its start, for all voices;
     // an offset is read only for a parameter that ever had a modulation.
     Conversion _conversions[num_params];
-    float _block_positions[num_params] = {};
-    bool _block_modulated[num_params] = {};
-    bool _block_present[num_params] = {};
-    bool _any_modulated = false;
+    Positions _block { {}, {}, {}, false };
     bool _in_block = false;
+    bool _block_amount_shared = false;
+    float _block_amount = 0.0f;
 
     /** What a voice's envelope was last set from inside a sub-block: while the positions
         (counted by `_generation`) and the voice's own settings stay the same, setting it

@@ -93,22 +93,6 @@ bool ModSrcProvider::remove_mod_src (const juce::String& uuid)
 
 void ModSrcProvider::on_note_stopped (Voice* voice) noexcept
 {
-    const auto list = mod_srcs.get_current();
-    for (const auto& source : *list)
-        source->on_note_stopped (voice);
-}
-
-// Called for every voice in every sub-block: only the sources with such hooks, and the
-// list taken without a shared copy (no source hook takes the list again while it is walked).
-void ModSrcProvider::on_render_subblock_start (Voice* voice, int num_samples) noexcept
-{
-    for (const auto& source : *voice_subblock_srcs.get_current_raw())
-        source->on_render_subblock_start (voice, num_samples);
-}
-
-void ModSrcProvider::on_render_subblock_end (Voice* voice, int num_samples) noexcept
-{
-    for (const auto& source : *voice_subblock_srcs.get_current_raw())
-        source->on_render_subblock_end (voice, num_samples);
+    for_each_source ([voice] (IModSrc& source) { source.on_note_stopped (voice); });
 }
 } // namespace ormo

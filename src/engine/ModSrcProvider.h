@@ -40,11 +40,39 @@ public:
     /** The newest list, with the changes of a running batch. Message thread. */
     std::shared_ptr<const SourceList> get_newest() const;
 
+    /** Audio thread (or the thread that prepares playback, while no block renders): fn on
+        every live source in list order, the list taken without a shared copy. A walk
+        started inside a walk goes over the same list, so no list is let go while it is
+        walked. No allocation, lock, emission; frees nothing. */
+    template <typename Fn>
+    void for_each_source (Fn&& fn) noexcept
+    {
+        auto* const outer = _walked;
+        auto* const list = outer != nullptr ? outer : mod_srcs.get_current_raw();
+        if (list == nullptr)
+            return;
+        _walked = list;
+        for (const auto& source : *list)
+            fn (*source);
+        _walked = outer;
+    }
+
     /** Audio thread: pass the event to every live source in list order.
         No allocation, lock, emission; frees nothing. */
     void on_note_stopped (Voice* voice) noexcept;
-    void on_render_subblock_start (Voice* voice, int num_samples) noexcept;
-    void on_render_subblock_end (Voice* voice, int num_samples) noexcept;
+    // Called for every voice in every sub-block: only the sources with such hooks, and the
+    // list taken without a shared copy (no source hook takes the list again while it is walked).
+    void on_render_subblock_start (Voice* voice, int num_samples) noexcept
+    {
+        for (const auto& source : *voice_subblock_srcs.get_current_raw())
+            source->on_render_subblock_start (voice, num_samples);
+    }
+
+    void on_render_subblock_end (Voice* voice, int num_samples) noexcept
+    {
+        for (const auto& source : *voice_subblock_srcs.get_current_raw())
+            source->on_render_subblock_end (voice, num_samples);
+    }
 
     RealTimePtr<SourceList> mod_srcs;
     /** Published with every list, after it: its sources that have per-voice sub-block
@@ -60,5 +88,7 @@ private:
 
     std::shared_ptr<SourceList> _batch_list;
     int _batch_depth = 0;
+    // The list being walked by for_each_source; audio thread only.
+    SourceList* _walked = nullptr;
 };
 } // namespace ormo

@@ -9,34 +9,14 @@ StereoBuffer::Channel StereoBuffer::_make_owned (int n)
     return { new float[(size_t) count + 1](), count, true };
 }
 
-StereoBuffer::Channel StereoBuffer::_make_view (juce::AudioBuffer<float>& buffer, int channel, int start, int n) noexcept
+void StereoBuffer::_delete_owned (Channel& channel) noexcept
 {
-    if (buffer.getNumChannels() == 0)
-        return {};
-    const int ch = juce::jmin (channel, buffer.getNumChannels() - 1);
-    return { buffer.getWritePointer (ch, start), n, false };
-}
-
-StereoBuffer::StereoBuffer (Channel l, Channel r) noexcept
-    : left (l.samples), right (r.samples), length (l.count), _left (l), _right (r)
-{
+    delete[] channel.samples;
+    channel.samples = nullptr;
 }
 
 StereoBuffer::StereoBuffer (int n) : StereoBuffer (_make_owned (n), _make_owned (n))
 {
-}
-
-StereoBuffer::StereoBuffer (juce::AudioBuffer<float>& buffer, int start, int n) noexcept
-    : StereoBuffer (_make_view (buffer, 0, start, n), _make_view (buffer, 1, start, n))
-{
-}
-
-StereoBuffer::~StereoBuffer()
-{
-    if (_right.owns)
-        delete[] _right.samples;
-    if (_left.owns)
-        delete[] _left.samples;
 }
 
 void StereoBuffer::clear (int n) noexcept

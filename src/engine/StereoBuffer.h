@@ -15,9 +15,18 @@ public:
 
     /** Viewing channels 0 and 1 of the buffer from sample start for n samples.
         A buffer with one channel is seen on both sides. Audio thread safe. */
-    StereoBuffer (juce::AudioBuffer<float>& buffer, int start, int n) noexcept;
+    StereoBuffer (juce::AudioBuffer<float>& buffer, int start, int n) noexcept
+        : StereoBuffer (_make_view (buffer, 0, start, n), _make_view (buffer, 1, start, n))
+    {
+    }
 
-    ~StereoBuffer();
+    ~StereoBuffer()
+    {
+        if (_right.owns)
+            _delete_owned (_right);
+        if (_left.owns)
+            _delete_owned (_left);
+    }
 
     StereoBuffer (const StereoBuffer&) = delete;
     StereoBuffer& operator= (const StereoBuffer&) = delete;
@@ -40,8 +49,18 @@ private:
     };
 
     static Channel _make_owned (int n);
-    static Channel _make_view (juce::AudioBuffer<float>& buffer, int channel, int start, int n) noexcept;
-    StereoBuffer (Channel l, Channel r) noexcept;
+    static void _delete_owned (Channel& channel) noexcept;
+
+    // Inline: a view is made for every voice in every sub-block.
+    static Channel _make_view (juce::AudioBuffer<float>& buffer, int channel, int start, int n) noexcept
+    {
+        if (buffer.getNumChannels() == 0)
+            return {};
+        const int ch = juce::jmin (channel, buffer.getNumChannels() - 1);
+        return { buffer.getWritePointer (ch, start), n, false };
+    }
+
+    StereoBuffer (Channel l, Channel r) noexcept : left (l.samples), right (r.samples), length (l.count), _left (l), _right (r) {}
 
     Channel _left;
     Channel _right;

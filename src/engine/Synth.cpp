@@ -28,11 +28,7 @@ Synth::~Synth() = default;
 template <typename Fn>
 void Synth::_for_each_source (Fn&& fn) noexcept
 {
-    // The list is taken with one try and never waited for; the provider and the
-    // release pool hold it, so dropping this copy never frees anything.
-    if (const auto list = mod_src_provider->mod_srcs.get_current())
-        for (const auto& source : *list)
-            fn (*source);
+    mod_src_provider->for_each_source (fn);
 }
 
 void Synth::add_voice (Voice* voice)

@@ -41,14 +41,12 @@ Voice::~Voice() = default;
 template <typename Fn>
 void Voice::_for_each_source (Fn&& fn) noexcept
 {
-    if (const auto list = synth->mod_src_provider->mod_srcs.get_current())
-        for (const auto& source : *list)
-            fn (*source);
+    synth->mod_src_provider->for_each_source (fn);
 }
 
-void Voice::_force_update_modulation() noexcept
+bool Voice::_force_update_modulation() noexcept
 {
-    synth->param_registry->AT_force_update_all_modulated_params (this, voice_id);
+    return synth->param_registry->AT_force_update_all_modulated_params (this, voice_id);
 }
 
 void Voice::noteStarted() noexcept
@@ -68,8 +66,10 @@ void Voice::noteStarted() noexcept
     synth->mod_src_provider->on_render_subblock_start (this, pre_roll_samples);
     synth->mod_src_provider->on_render_subblock_end (this, pre_roll_samples);
 
-    _force_update_modulation();
-    _force_update_modulation();
+    // Twice, for sources whose values read the offsets the first update wrote; for the
+    // others the second update would store the same values again.
+    if (_force_update_modulation())
+        _force_update_modulation();
 
     on_note_on();
 }

@@ -83,6 +83,7 @@ private:
     void _recall_last_mpe_values() noexcept;
     void _mono_note_started() noexcept;
     void _mono_note_stopped() noexcept;
-    void _force_update_modulation() noexcept;
+    /** True when a second update could give other values. */
+    bool _force_update_modulation() noexcept;
 };
 } // namespace ormo

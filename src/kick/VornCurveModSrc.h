@@ -34,6 +34,7 @@ public:
     float get_value (Voice* voice) noexcept override;
     float get_agg_value() noexcept override;
     bool is_bipolar() noexcept override { return false; }
+    bool value_reads_offsets() const noexcept override { return false; }
     juce::String get_type() override { return "CURVE"; }
 
     std::shared_ptr<VornCurve> curve;

@@ -23,6 +23,18 @@ float ModValueOffsetComputer::get_value (Voice* voice) const noexcept
     return _sum ([voice] (IModSrc& s) noexcept { return s.get_value (voice); });
 }
 
+bool ModValueOffsetComputer::reads_offsets() const noexcept
+{
+    const int n = get_num_pairs();
+    for (int i = 0; i < n; ++i)
+    {
+        auto* source = sources.getReference (i).get();
+        if (source != nullptr && depths.getReference (i) != nullptr && source->value_reads_offsets())
+            return true;
+    }
+    return false;
+}
+
 float ModValueOffsetComputer::get_agg_value() const noexcept
 {
     return _sum ([] (IModSrc& s) noexcept { return s.get_agg_value(); });
@@ -46,12 +58,12 @@ float ModulatedValue::get_voice_offset (int voice_id) const noexcept
     return juce::isPositiveAndBelow (voice_id, voice_offsets.size()) ? voice_offsets.getReference (voice_id).get() : 0.0f;
 }
 
-void ModulatedValue::AT_update_voice_offset (Voice* voice, int voice_id) noexcept
+bool ModulatedValue::AT_update_voice_offset (Voice* voice, int voice_id) noexcept
 {
     // Until a computer is published, the empty one of the start gives 0, which every
     // offset holds already: most parameters are never modulated and cost this one test.
     if (! offset_computer.was_published() || ! juce::isPositiveAndBelow (voice_id, voice_offsets.size()))
-        return;
+        return false;
 
     const auto* computer = offset_computer.get_current_raw();
     auto& offset = voice_offsets.getReference (voice_id);
@@ -62,10 +74,11 @@ void ModulatedValue::AT_update_voice_offset (Voice* voice, int voice_id) noexcep
     {
         if (offset.get() != 0.0f)
             offset.set (0.0f);
-        return;
+        return false;
     }
 
     offset.set (computer->get_value (voice));
+    return computer->reads_offsets();
 }
 
 void ModulatedValue::AT_update_aggregate_offsets() noexcept

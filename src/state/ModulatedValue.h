@@ -26,6 +26,9 @@ public:
 
     int get_num_pairs() const noexcept { return juce::jmin (sources.size(), depths.size()); }
 
+    /** Whether the value of one of its sources reads modulation offsets. */
+    bool reads_offsets() const noexcept;
+
     juce::Array<std::shared_ptr<IModSrc>> sources;
     juce::Array<std::shared_ptr<FloatValue>> depths;
 
@@ -52,8 +55,9 @@ public:
     float get_voice_offset (int voice_id) const noexcept;
 
     /** Audio thread: the newest computer's value for the voice, stored at voice_id
-        (nothing outside the array). No allocation, lock or emission. */
-    void AT_update_voice_offset (Voice* voice, int voice_id) noexcept;
+        (nothing outside the array); true when that computer reads offsets, so that
+        updating again could give another value. No allocation, lock or emission. */
+    bool AT_update_voice_offset (Voice* voice, int voice_id) noexcept;
 
     /** Audio thread: agg_offset, then anticipated_offset, each from the newest computer.
         No allocation, lock or emission. */

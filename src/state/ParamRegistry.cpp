@@ -223,12 +223,14 @@ const std::vector<ModulatedValue*>& ParamRegistry::_modulated_params() noexcept
     return list->modulated;
 }
 
-void ParamRegistry::AT_force_update_all_modulated_params (Voice* voice, int voice_id) noexcept
+bool ParamRegistry::AT_force_update_all_modulated_params (Voice* voice, int voice_id) noexcept
 {
     if (! juce::isPositiveAndBelow (voice_id, num_voices))
-        return;
+        return false;
+    bool reads_offsets = false;
     for (auto* value : _modulated_params())
-        value->AT_update_voice_offset (voice, voice_id);
+        reads_offsets = value->AT_update_voice_offset (voice, voice_id) || reads_offsets;
+    return reads_offsets;
 }
 
 void ParamRegistry::AT_update_all_aggregate_offsets() noexcept

@@ -107,8 +107,10 @@ public:
     std::shared_ptr<const ParamMap> get_params() const;
 
     /** Audio thread: every parameter's offset for the voice from its newest computer;
-        nothing for a voice_id outside the voice arrays. No allocation, lock or emission. */
-    void AT_force_update_all_modulated_params (Voice* voice, int voice_id) noexcept;
+        nothing for a voice_id outside the voice arrays. True when a computer it used
+        reads offsets, so that a second update could give other values.
+        No allocation, lock or emission. */
+    bool AT_force_update_all_modulated_params (Voice* voice, int voice_id) noexcept;
 
     /** Audio thread: every parameter's aggregate and anticipated offsets.
         No allocation, lock or emission. */

@@ -211,6 +211,70 @@ TEST_F (MainADSRTest, PublishesLevelTimesAmountForTheVoice)
     EXPECT_EQ (source->values[voice.voice_id].get(), 0.0f);
 }
 
+TEST_F (MainADSRTest, ANoteStartingBetweenSubBlocksTakesTheParametersAsTheyAreThen)
+{
+    // The voice's envelope is set inside a sub-block, as the synthesiser does.
+    source->on_synth_render_subblock_start (64);
+    source->on_render_subblock_start (&voice, 64);
+    source->on_synth_render_subblock_end (64);
+    ASSERT_EQ (voice.envelope.decay_samples, (double) value_of (source->param_d) * 48000.0);
+
+    // Changed after that sub-block, before a note starts (its pre-roll runs between sub-blocks).
+    for (float decay : { 2.5f, 0.25f })
+    {
+        set (source->param_d, decay);
+        set (source->param_amt, decay / 4.0f);
+        source->on_note_started (&voice);
+        voice.envelope.level = 1.0;
+        source->on_render_subblock_start (&voice, Voice::pre_roll_samples);
+        EXPECT_EQ (voice.envelope.decay_samples, (double) value_of (source->param_d) * 48000.0) << decay;
+        EXPECT_FLOAT_EQ (source->values[voice.voice_id].get(), decay / 4.0f);
+    }
+
+    // Unchanged since the last sub-block: the same envelope.
+    source->on_synth_render_subblock_start (64);
+    source->on_render_subblock_start (&voice, 64);
+    source->on_synth_render_subblock_end (64);
+    const auto before = voice.envelope;
+    source->on_note_started (&voice);
+    source->on_render_subblock_start (&voice, Voice::pre_roll_samples);
+    EXPECT_EQ (voice.envelope.decay_samples, before.decay_samples);
+    EXPECT_EQ (voice.envelope.decay_coef, before.decay_coef);
+}
+
+TEST_F (MainADSRTest, InsideSubBlocksTheAmountFollowsItsParameterAndAVoicesOwnOffset)
+{
+    Voice& other = *model.voices[4];
+    voice.envelope.level = 0.5;
+    other.envelope.level = 0.5;
+
+    for (float amount : { 0.5f, 0.25f, 1.0f })
+    {
+        set (source->param_amt, amount);
+        source->on_synth_render_subblock_start (16);
+        for (auto* v : { &voice, &other })
+        {
+            source->on_render_subblock_start (v, 16);
+            EXPECT_FLOAT_EQ (source->values[v->voice_id].get(), 0.5f * amount);
+            source->on_render_subblock_end (v, 16);
+            EXPECT_FLOAT_EQ (source->values[v->voice_id].get(), 0.5f * amount);
+        }
+        source->on_synth_render_subblock_end (16);
+    }
+
+    // Modulated, each voice's amount has its own offset.
+    source->param_amt->modulated_value.offset_computer.set_next (test::make_computer ({}));
+    source->param_amt->modulated_value.voice_offsets.getReference (voice.voice_id).set (-0.5f);
+    set (source->param_amt, 0.75f);
+    const float position = source->param_amt->float_value->get_value_01();
+    source->on_synth_render_subblock_start (16);
+    for (auto* v : { &voice, &other })
+        source->on_render_subblock_end (v, 16);
+    source->on_synth_render_subblock_end (16);
+    EXPECT_FLOAT_EQ (source->values[voice.voice_id].get(), 0.5f * source->param_amt->float_value->convert_from_01 (position - 0.5f));
+    EXPECT_FLOAT_EQ (source->values[other.voice_id].get(), 0.5f * 0.75f);
+}
+
 /** A source whose value differs from voice to voice. */
 struct PerVoiceSource : IModSrc
 {

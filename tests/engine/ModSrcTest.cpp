@@ -96,6 +96,28 @@ TEST_F (ProviderTest, SourcesHearEventsInTheOrderTheyWereAddedAndTwiceWhenAddedT
     EXPECT_EQ (b->last_samples, 64);
 }
 
+TEST_F (ProviderTest, AWalkInsideAWalkGoesOverTheSameListEvenWhenANewerOneCameMeanwhile)
+{
+    auto a = add ("a");
+    add ("b");
+
+    std::vector<juce::String> outer, inner;
+    provider.for_each_source ([&] (IModSrc& s) {
+        outer.push_back (s.uuid);
+        if (&s != a.get())
+            return;
+        add ("c"); // published while the walk runs
+        provider.for_each_source ([&] (IModSrc& t) { inner.push_back (t.uuid); });
+    });
+    EXPECT_EQ (outer, (std::vector<juce::String> { "a", "b" }));
+    EXPECT_EQ (inner, (std::vector<juce::String> { "a", "b" }));
+
+    // The next walk takes the newest list.
+    outer.clear();
+    provider.for_each_source ([&] (IModSrc& s) { outer.push_back (s.uuid); });
+    EXPECT_EQ (outer, (std::vector<juce::String> { "a", "b", "c" }));
+}
+
 TEST_F (ProviderTest, RemovalByUuidTakesTheFirstMatchOnly)
 {
     auto first = add ("same");

@@ -128,6 +128,70 @@ TEST_F (SynthVoiceTest, ANoteStartTellsTheSourcesPreRollsAndRefreshesModulationT
     EXPECT_FLOAT_EQ (param->modulated_value.get_voice_offset (0), 0.5f);
 }
 
+/** A source whose value is a base plus the offset it finds on a parameter for the voice. */
+struct OffsetReadingSource : IModSrc
+{
+    OffsetReadingSource (const ModulatedValue& v, float b) : IModSrc ("offset reading", test::unused_synth()), read (v), base (b) {}
+    float get_value (Voice* v) noexcept override { return base + read.get_voice_offset (v->voice_id); }
+    juce::String get_type() override { return "TEST"; }
+
+    const ModulatedValue& read;
+    const float base;
+};
+
+/** A source with a value of its own for every voice, that reads no offset. */
+struct PerVoiceSource : IModSrc
+{
+    PerVoiceSource() : IModSrc ("per voice", test::unused_synth()) {}
+    float get_value (Voice* v) noexcept override { return 0.05f * (float) (v->voice_id + 1); }
+    bool value_reads_offsets() const noexcept override { return false; }
+    juce::String get_type() override { return "TEST"; }
+};
+
+TEST_F (SynthVoiceTest, EveryNoteTakesTheModulationAsItIsWhenItStarts)
+{
+    const auto params = model.param_registry->get_params();
+    ASSERT_GE (params->size(), 3u);
+    auto it = params->begin();
+    auto& shared = it->second->modulated_value;
+    auto& per_voice = (++it)->second->modulated_value;
+    auto& self_reading = (++it)->second->modulated_value;
+
+    auto source = std::make_shared<test::TestModSrc> ("shared", 0.5f);
+    const auto shared_computer = test::make_computer ({ { source, 0.5f } });
+    shared.offset_computer.set_next (shared_computer);
+    per_voice.offset_computer.set_next (test::make_computer ({ { std::make_shared<PerVoiceSource>(), 1.0f } }));
+    self_reading.offset_computer.set_next (test::make_computer ({ { std::make_shared<OffsetReadingSource> (self_reading, 0.25f), 1.0f } }));
+
+    // Two notes in one block: the shared source gives both the same offset, the per-voice
+    // source each its own. The source that reads its own offset sees the first refresh in
+    // the second (0.25, then 0.5) and once more at the voice's first sub-block (0.75).
+    test::run_block (processor, 64, note_ons (60, 2, 0));
+    EXPECT_FLOAT_EQ (shared.get_voice_offset (0), 0.25f);
+    EXPECT_FLOAT_EQ (shared.get_voice_offset (1), 0.25f);
+    EXPECT_FLOAT_EQ (per_voice.get_voice_offset (0), 0.05f);
+    EXPECT_FLOAT_EQ (per_voice.get_voice_offset (1), 0.1f);
+    EXPECT_FLOAT_EQ (self_reading.get_voice_offset (0), 0.75f);
+    ASSERT_EQ (model.num_active_voices(), 0); // without a main envelope a note lasts one sub-block
+
+    // Between blocks the depth and the source's value change: the next notes start with
+    // both, although their voices refresh nothing else before the block ends (their
+    // countdowns run from the first block).
+    shared_computer->depths[0]->set_value_01_wo_um (0.25f); // a depth of -0.5
+    source->value = 0.75f;
+    test::run_block (processor, 64, note_ons (70, 2, 0));
+    EXPECT_FLOAT_EQ (shared.get_voice_offset (0), -0.375f);
+    EXPECT_FLOAT_EQ (shared.get_voice_offset (1), -0.375f);
+    EXPECT_FLOAT_EQ (per_voice.get_voice_offset (1), 0.1f);
+    EXPECT_FLOAT_EQ (self_reading.get_voice_offset (0), 1.25f);
+
+    // A modulation taken away between blocks leaves 0 for the next note.
+    shared.offset_computer.set_next (std::make_shared<ModValueOffsetComputer>());
+    test::run_block (processor, 64, note_ons (80, 1, 0));
+    EXPECT_EQ (shared.get_voice_offset (0), 0.0f);
+    EXPECT_FLOAT_EQ (shared.get_voice_offset (1), -0.375f);
+}
+
 TEST_F (SynthVoiceTest, ANoteOffWithoutTailOffClearsAtOnceAndASecondNoteOffDoesNothing)
 {
     model.add_main_envelope();
