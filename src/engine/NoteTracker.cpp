@@ -67,13 +67,13 @@ void NoteTracker::processNextMidiEvent (const juce::MidiMessage& message)
     {
         // A note-on of velocity 0 is a note-off of unknown velocity.
         if (message.getVelocity() == 0)
-            noteOff (channel, message.getNoteNumber(), note_off_velocity_unknown);
+            _note_off (channel, message.getNoteNumber(), note_off_velocity_unknown);
         else
-            noteOn (channel, message.getNoteNumber(), juce::MPEValue::from7BitInt (message.getVelocity()));
+            _note_on (channel, message.getNoteNumber(), juce::MPEValue::from7BitInt (message.getVelocity()));
     }
     else if (message.isNoteOff (false))
     {
-        noteOff (channel, message.getNoteNumber(), juce::MPEValue::from7BitInt (message.getVelocity()));
+        _note_off (channel, message.getNoteNumber(), juce::MPEValue::from7BitInt (message.getVelocity()));
     }
     else if (message.isResetAllControllers() || message.isAllNotesOff())
     {
@@ -122,10 +122,15 @@ void NoteTracker::_timbre_msb (int channel, int value)
 
 void NoteTracker::noteOn (int channel, int note_number, juce::MPEValue velocity)
 {
+    const juce::ScopedLock sl (_lock);
+    _note_on (channel, note_number, velocity);
+}
+
+void NoteTracker::_note_on (int channel, int note_number, juce::MPEValue velocity)
+{
     if (! juce::isPositiveAndBelow (channel - 1, 16) || ! juce::isPositiveAndBelow (note_number, 128))
         return;
 
-    const juce::ScopedLock sl (_lock);
     if (! _is_using (channel))
         return;
 
@@ -154,6 +159,11 @@ void NoteTracker::noteOn (int channel, int note_number, juce::MPEValue velocity)
 void NoteTracker::noteOff (int channel, int note_number, juce::MPEValue velocity)
 {
     const juce::ScopedLock sl (_lock);
+    _note_off (channel, note_number, velocity);
+}
+
+void NoteTracker::_note_off (int channel, int note_number, juce::MPEValue velocity)
+{
     if (_num_notes == 0 || ! _is_using (channel))
         return;
 

@@ -62,6 +62,11 @@ private:
         juce::MPEValue juce::MPENote::*value = nullptr;
     };
 
+    // The note events under the lock the caller holds: an event from processNextMidiEvent
+    // takes it once.
+    void _note_on (int channel, int note_number, juce::MPEValue velocity);
+    void _note_off (int channel, int note_number, juce::MPEValue velocity);
+
     bool _is_using (int channel) const noexcept;
     bool _is_member (int channel) const noexcept;
     bool _is_master (int channel) const noexcept;

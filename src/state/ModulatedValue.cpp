@@ -77,8 +77,21 @@ bool ModulatedValue::AT_update_voice_offset (Voice* voice, int voice_id) noexcep
         return false;
     }
 
-    offset.set (computer->get_value (voice));
-    return computer->reads_offsets();
+    // get_value's sum, and whether a source reads offsets, in one walk over the pairs.
+    float sum = 0.0f;
+    bool reads_offsets = false;
+    const int n = computer->get_num_pairs();
+    for (int i = 0; i < n; ++i)
+    {
+        auto* source = computer->sources.getReference (i).get();
+        auto* depth = computer->depths.getReference (i).get();
+        if (source == nullptr || depth == nullptr)
+            continue;
+        sum = sum + depth->get_ranged_value() * source->get_value (voice);
+        reads_offsets = reads_offsets || source->value_reads_offsets();
+    }
+    offset.set (sum);
+    return reads_offsets;
 }
 
 void ModulatedValue::AT_update_aggregate_offsets() noexcept
