@@ -75,11 +75,14 @@ TEST (UserMessage, InfoTimeoutEmptiesLineWhileErrorStands)
 
 TEST (UserMessage, OlderTimeoutClearsNewerTextOfSameKind)
 {
-    UserMessage channel (timeout_ms, timeout_ms * 2);
+    // A long info time-out and a short gap: a loaded machine may stall the message loop,
+    // and the first time-out must still come after "second" is set.
+    UserMessage channel (timeout_ms, timeout_ms * 5);
     Line line;
     line.connect_to (channel);
     channel.set_info_msg ("first");
-    test::run_message_loop_for (timeout_ms);
+    test::run_message_loop_for (timeout_ms / 2);
+    ASSERT_EQ (line.shown.size(), 1u) << "the message loop stalled past the first time-out";
     channel.set_info_msg ("second");
     // The first text's timeout clears the slot although it holds "second" by then.
     EXPECT_TRUE (test::run_message_loop_until ([&] { return line.shown.size() == 3; }, 2000));
