@@ -75,19 +75,17 @@ TEST (UserMessage, InfoTimeoutEmptiesLineWhileErrorStands)
 
 TEST (UserMessage, OlderTimeoutClearsNewerTextOfSameKind)
 {
-    // A long info time-out and a short gap: a loaded machine may stall the message loop,
-    // and the first time-out must still come after "second" is set.
-    UserMessage channel (timeout_ms, timeout_ms * 5);
+    UserMessage channel (timeout_ms, timeout_ms * 2);
     Line line;
     line.connect_to (channel);
     channel.set_info_msg ("first");
-    test::run_message_loop_for (timeout_ms / 2);
-    ASSERT_EQ (line.shown.size(), 1u) << "the message loop stalled past the first time-out";
+    test::run_message_loop_for (timeout_ms);
     channel.set_info_msg ("second");
-    // The first text's timeout clears the slot although it holds "second" by then.
-    EXPECT_TRUE (test::run_message_loop_until ([&] { return line.shown.size() == 3; }, 2000));
+    // The first text's timeout clears the slot although it holds "second" by then. The
+    // waits are long only for loaded machines; they end as soon as the texts arrive.
+    EXPECT_TRUE (test::run_message_loop_until ([&] { return line.shown.size() == 3; }, 10000));
     EXPECT_EQ (line.shown[2], std::make_pair (juce::String(), false));
-    EXPECT_TRUE (test::run_message_loop_until ([&] { return line.shown.size() == 4; }, 2000));
+    EXPECT_TRUE (test::run_message_loop_until ([&] { return line.shown.size() == 4; }, 10000));
     EXPECT_EQ (line.shown[3], std::make_pair (juce::String(), false));
 }
 

@@ -275,13 +275,27 @@ TEST_F (ChoiceMenus, RightPressOffersEveryChoiceInItemsOneThirtiethOfTheEditorHi
             heights.add (item->getHeight());
     EXPECT_EQ (heights, juce::Array<int> ({ 26, 26, 26 }));
 
-    // The keyboard picks the last one: down to the first item, twice more, return.
-    auto* peer = menu->getPeer();
-    ASSERT_NE (peer, nullptr);
-    for (int i = 0; i < 3; ++i)
-        peer->handleKeyPress (juce::KeyPress (juce::KeyPress::downKey));
-    peer->handleKeyPress (juce::KeyPress (juce::KeyPress::returnKey));
-    ASSERT_TRUE (test::run_message_loop_until ([&] { return changes == 1; }, 2000));
+    // The keyboard picks the last one: down to the first item, twice more, return. The
+    // framework dismisses an open menu without a pick when no window of this process has
+    // the X server's focus, which a parallel test process's new window can take; such a
+    // dismissal says nothing about the widget, so the menu is opened again (twice at most).
+    for (int attempt = 0; attempt < 3 && changes == 0; ++attempt)
+    {
+        if (attempt > 0)
+        {
+            ASSERT_TRUE (menu_windows().isEmpty()) << "the menu stayed open without a pick";
+            window.click ({ 60.0f, 20.0f }, juce::ModifierKeys::rightButtonModifier);
+            ASSERT_TRUE (test::run_message_loop_until ([] { return ! menu_windows().isEmpty(); }, 2000));
+            menu = menu_windows().getFirst();
+        }
+        auto* peer = menu->getPeer();
+        ASSERT_NE (peer, nullptr);
+        for (int i = 0; i < 3; ++i)
+            peer->handleKeyPress (juce::KeyPress (juce::KeyPress::downKey));
+        peer->handleKeyPress (juce::KeyPress (juce::KeyPress::returnKey));
+        test::run_message_loop_until ([&] { return changes == 1; }, 5000);
+    }
+    ASSERT_EQ (changes, 1);
     EXPECT_EQ (param->float_value->get_ranged_value(), 2.0f);
     EXPECT_TRUE (params.undo_manager.canUndo());
 
