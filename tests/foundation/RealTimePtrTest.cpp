@@ -53,7 +53,7 @@ protected:
     std::shared_ptr<Probe> probe (int id) { return std::make_shared<Probe> (id, destructions); }
 
     Destructions destructions;
-    juce::SharedResourcePointer<ReleasePool> pool;
+    ReleasePool::Share pool; // its last share releases what the pool held while `destructions` lives
     RealTimePtr<Probe> ptr;
 };
 } // namespace
