@@ -5,17 +5,13 @@
 #include <random>
 #include <string>
 
+#include "support/RandomBytes.h"
+
 using namespace ormo;
 
 namespace
 {
-juce::MemoryBlock random_bytes (size_t n, std::mt19937& rng)
-{
-    juce::MemoryBlock block (n, false);
-    for (size_t i = 0; i < n; ++i)
-        static_cast<juce::uint8*> (block.getData())[i] = (juce::uint8) (rng() & 0xff);
-    return block;
-}
+using test::random_bytes;
 
 /** The framework's text for data, with the characters after its '.' apart. */
 struct Encoded

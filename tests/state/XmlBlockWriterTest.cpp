@@ -7,17 +7,13 @@
 
 #include <random>
 
+#include "support/RandomBytes.h"
+
 using namespace ormo;
 
 namespace
 {
-juce::MemoryBlock random_bytes (size_t n, std::mt19937& rng)
-{
-    juce::MemoryBlock block (n, false);
-    for (size_t i = 0; i < n; ++i)
-        static_cast<juce::uint8*> (block.getData())[i] = (juce::uint8) (rng() & 0xff);
-    return block;
-}
+using test::random_bytes;
 
 juce::MemoryBlock framework_block (const juce::ValueTree& tree)
 {
