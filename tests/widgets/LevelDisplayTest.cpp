@@ -147,9 +147,21 @@ TEST_F (LevelDisplays, RepaintsOnlyWhenThePositionMoves)
     test::run_message_loop_for (150); // four or more ticks at the same level
     EXPECT_EQ (own_paints(), 0);
 
-    meter->level = 1.0f;
-    ASSERT_TRUE (test::run_message_loop_until ([&] { return counting._last_painted_norm == LevelDisplay::position_of (1.0f, 60.0f); }, 2000));
-    EXPECT_GT (own_paints(), 0);
+    // A new position repaints the display. An exposure of the whole window at the same
+    // moment (other test processes' windows) would hide that repaint: then another level.
+    bool repainted_alone = false;
+    for (const float level : { 1.0f, 0.8f, 1.2f })
+    {
+        counting.paints = neighbour.paints = 0;
+        meter->level = level;
+        ASSERT_TRUE (test::run_message_loop_until ([&] { return counting._last_painted_norm == LevelDisplay::position_of (level, 60.0f); }, 2000));
+        if (neighbour.paints == 0)
+        {
+            repainted_alone = counting.paints > 0;
+            break;
+        }
+    }
+    EXPECT_TRUE (repainted_alone);
 
     // The output falls silent: one repaint to show it, then none.
     meter->level = 0.0f;
