@@ -39,6 +39,11 @@ set_source_files_properties(${CMAKE_SOURCE_DIR}/src/ui/ResampleImage.cpp PROPERT
     SKIP_PRECOMPILE_HEADERS ON)
 
 kettrima_precompile_headers(Kettrima HEADERS ${KETTRIMA_PCH_FRAMEWORK_HEADERS})
+# The X11 headers' macros (KeyPress, Status, ...) would spoil the framework's names
+# in the files batched after it.
+set_source_files_properties(${CMAKE_SOURCE_DIR}/src/ui/GlxErrorFilter.cpp PROPERTIES
+    SKIP_UNITY_BUILD_INCLUSION ON)
+kettrima_unity_build(Kettrima BATCH_SIZE 8)
 
 target_compile_definitions(Kettrima
     PUBLIC

@@ -15,7 +15,7 @@ namespace ormo
 {
 namespace
 {
-constexpr int num_layers = 3;
+constexpr int num_mute_solo_layers = 3;
 
 bool is_on (const std::shared_ptr<PluginParam>& param)
 {
@@ -35,7 +35,7 @@ void VornUi::_bind_mute_and_solo()
             if (param != nullptr)
                 param->float_value->_on_value01_changed.connect_async (this, [this] (float) { on_mute_or_solo_changed_sync(); });
 
-    for (int i = 0; i < num_layers; ++i)
+    for (int i = 0; i < num_mute_solo_layers; ++i)
     {
         if (auto* solo = _uikit.get_as<TextToggleButton> ("wv" + juce::String (i + 1) + "_solo"))
         {
@@ -74,7 +74,7 @@ void VornUi::_exclusive_solo_pressed (int layer_index)
 
 void VornUi::_reset_other_solos (int layer_index)
 {
-    for (int other = 0; other < num_layers; ++other)
+    for (int other = 0; other < num_mute_solo_layers; ++other)
     {
         const auto& solo = _model->wave_solos[(size_t) other];
         if (other == layer_index || solo == nullptr)
@@ -91,9 +91,9 @@ void VornUi::on_mute_or_solo_changed_sync()
     if (! MessageThread::check())
         log_error ("on_mute_solo_changed called outside MT");
 
-    bool heard[num_layers];
+    bool heard[num_mute_solo_layers];
     bool any_solo = false;
-    for (int i = 0; i < num_layers; ++i)
+    for (int i = 0; i < num_mute_solo_layers; ++i)
     {
         heard[i] = _model->is_part_playing (i);
         any_solo = any_solo || is_on (_model->wave_solos[(size_t) i]);
@@ -106,7 +106,7 @@ void VornUi::on_mute_or_solo_changed_sync()
     };
 
     // The bar's colour is its layout parameter, written as the layout reader writes it.
-    for (int i = 0; i < num_layers; ++i)
+    for (int i = 0; i < num_mute_solo_layers; ++i)
         if (auto* line = _uikit.get_as<H_Layout> ("clr_line_" + number (i)))
             if (auto* back_clr = line->_named_strings.find ("back_clr"))
                 *back_clr = heard[i] ? layer_colour (i) : "shade4";
@@ -119,18 +119,18 @@ void VornUi::on_mute_or_solo_changed_sync()
     repaint_all ({ "wave1_wave2", "wave2_wave1", "wave2_wave3", "wave3_wave2" });
 
     // While any layer is soloed a mute decides nothing: its on colour is dimmed.
-    for (int i = 0; i < num_layers; ++i)
+    for (int i = 0; i < num_mute_solo_layers; ++i)
         if (auto* mute = _uikit.get_as<TextToggleButton> ("wv" + number (i) + "_mute"))
             mute->on_clr.set_name (any_solo ? "shade5" : "dialog_red");
     repaint_all ({ "wv1_mute", "wv2_mute", "wv3_mute" });
 
-    const char* const titles[num_layers] = { "transient", "body", "tail" };
-    for (int i = 0; i < num_layers; ++i)
+    const char* const titles[num_mute_solo_layers] = { "transient", "body", "tail" };
+    for (int i = 0; i < num_mute_solo_layers; ++i)
         if (auto* title = _uikit.get_as<TextLabel> (titles[i]))
             title->text_clr.set_name (heard[i] ? "shade8" : "shade4");
     repaint_all ({ "transient", "body", "tail" });
 
-    for (int i = 0; i < num_layers; ++i)
+    for (int i = 0; i < num_mute_solo_layers; ++i)
         if (auto* label = _uikit.get_as<TextLabel> ("wave_" + number (i) + "_src"))
             label->text_clr.set_name (heard[i] && _model->wave_states[(size_t) i]->wave_file_exists() ? "text_normal" : "shade4");
     repaint_all ({ "wave_1_src", "wave_2_src", "wave_3_src" });
@@ -154,7 +154,7 @@ void VornUi::on_mute_or_solo_changed_sync()
     recolour_symbols ({ { "wav_1_burger", 0 }, { "wav_2_burger", 1 }, { "wav_3_burger", 2 } });
     recolour_symbols ({ { "wav_1_prev", 0 }, { "wav_1_next", 0 }, { "wav_2_prev", 1 }, { "wav_2_next", 1 }, { "wav_3_prev", 2 }, { "wav_3_next", 2 } });
 
-    for (int i = 0; i < num_layers; ++i)
+    for (int i = 0; i < num_mute_solo_layers; ++i)
     {
         std::vector<LabeledSlider*> sliders;
         for (const auto* part : { "offset", "phase", "pitch", "gain" })

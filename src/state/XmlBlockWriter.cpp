@@ -13,7 +13,7 @@ namespace ormo
 {
 namespace
 {
-    constexpr size_t key_size = 16;
+    constexpr size_t block_key_size = 16;
     constexpr size_t header_size = 8; // "VC2!", then the text's size
 
     /** Where a stand-in's text lies in the framework's block, and whose it is. */
@@ -26,15 +26,15 @@ namespace
 
 XmlBlockWriter::XmlBlockWriter()
 {
-    juce::Random().fillBitsRandomly (_key, key_size);
+    juce::Random().fillBitsRandomly (_key, block_key_size);
 }
 
 juce::var XmlBlockWriter::_stand_in (size_t number) const
 {
-    juce::uint8 bytes[key_size + 4];
-    std::memcpy (bytes, _key, key_size);
+    juce::uint8 bytes[block_key_size + 4];
+    std::memcpy (bytes, _key, block_key_size);
     const auto n = juce::ByteOrder::swapIfBigEndian ((juce::uint32) number);
-    std::memcpy (bytes + key_size, &n, 4);
+    std::memcpy (bytes + block_key_size, &n, 4);
     return juce::var (juce::MemoryBlock (bytes, sizeof (bytes)));
 }
 

@@ -28,7 +28,7 @@ struct Patches : FileActionsFixture
     TextLabel* name_field() { return get<TextLabel> ("patch_name"); }
 };
 
-juce::Component* shown_menu_window()
+juce::Component* patches_menu_window()
 {
     auto& desktop = juce::Desktop::getInstance();
     for (int i = 0; i < desktop.getNumComponents(); ++i)
@@ -393,8 +393,8 @@ TEST_F (Patches, TheButtonsAndTheLogoActOnAnyPress)
 
     // Any button opens the menu at the menu button.
     window.click (centre_of ("patch_burger"), juce::ModifierKeys::rightButtonModifier);
-    EXPECT_TRUE (run_message_loop_until ([] { return shown_menu_window() != nullptr; }, 2000));
+    EXPECT_TRUE (run_message_loop_until ([] { return patches_menu_window() != nullptr; }, 2000));
     juce::PopupMenu::dismissAllActiveMenus();
-    run_message_loop_until ([] { return shown_menu_window() == nullptr; }, 2000);
+    run_message_loop_until ([] { return patches_menu_window() == nullptr; }, 2000);
 }
 } // namespace ormo::test

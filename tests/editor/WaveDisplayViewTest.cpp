@@ -12,7 +12,7 @@ juce::Colour colour (const juce::String& name)
 }
 
 /** Pixels of the colour inside the area of the image. */
-int count_colour (const juce::Image& image, juce::Rectangle<int> area, juce::Colour c)
+int count_wave_colour (const juce::Image& image, juce::Rectangle<int> area, juce::Colour c)
 {
     int n = 0;
     area = area.getIntersection (image.getBounds());
@@ -388,7 +388,7 @@ TEST_F (WaveDisplayView, TheDropHintShowsTheLayerUnderTheFiles)
     const auto image = picture ("wave_display_drop_body");
     EXPECT_EQ (image.getPixelAt (width / 3 + 2, 2), colour ("shade2"));
     EXPECT_NE (image.getPixelAt (width / 3 - 2, 2), colour ("shade2"));
-    EXPECT_GT (count_colour (image, { width / 3, 0, width / 3, height }, colour ("wave_2_clr")), 100) << "\"DROP BODY\"";
+    EXPECT_GT (count_wave_colour (image, { width / 3, 0, width / 3, height }, colour ("wave_2_clr")), 100) << "\"DROP BODY\"";
 
     display->drop_layer = -1;
     const auto without = picture ("wave_display_drop_none");
@@ -399,7 +399,7 @@ namespace
 {
 /** Counts the display's repaint requests: a component hands every repaint of itself
     to its cached image first. */
-struct RepaintCounter : juce::CachedComponentImage
+struct WaveRepaintCounter : juce::CachedComponentImage
 {
     void paint (juce::Graphics&) override {}
     bool invalidateAll() override
@@ -423,7 +423,7 @@ TEST_F (WaveDisplayView, TheTimerRepaintsOnlyWhatChanged)
     EXPECT_EQ (display->getTimerInterval(), 50);
     display->stopTimer(); // ticked by hand below
 
-    auto* counter = new RepaintCounter;
+    auto* counter = new WaveRepaintCounter;
     display->setCachedComponentImage (counter);
     display->setVisible (true);
 

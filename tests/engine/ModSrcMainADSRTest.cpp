@@ -276,9 +276,9 @@ TEST_F (MainADSRTest, InsideSubBlocksTheAmountFollowsItsParameterAndAVoicesOwnOf
 }
 
 /** A source whose value differs from voice to voice. */
-struct PerVoiceSource : IModSrc
+struct AdsrPerVoiceSource : IModSrc
 {
-    PerVoiceSource() : IModSrc ("per voice", test::unused_synth()) {}
+    AdsrPerVoiceSource() : IModSrc ("per voice", test::unused_synth()) {}
     float get_value (Voice* v) noexcept override { return 0.05f * (float) (v->voice_id + 1); }
     juce::String get_type() override { return "TEST"; }
 };
@@ -313,7 +313,7 @@ TEST_F (MainADSRTest, WhileTheSynthesiserRendersEveryVoiceFollowsTheParametersAn
     }
 
     // Modulated, each voice takes its own offset (refreshed at most 512 samples later).
-    source->param_d->modulated_value.offset_computer.set_next (test::make_computer ({ { std::make_shared<PerVoiceSource>(), 1.0f } }));
+    source->param_d->modulated_value.offset_computer.set_next (test::make_computer ({ { std::make_shared<AdsrPerVoiceSource>(), 1.0f } }));
     test::run_block (processor, 600);
     for (auto* v : sounding)
     {

@@ -11,9 +11,9 @@ namespace
 {
 /** A toggle widget as the button widgets are built: the button, then Layoutable,
     then the binding. */
-struct TestToggle : juce::ToggleButton, Layoutable, SyncableButton
+struct BindingTestToggle : juce::ToggleButton, Layoutable, SyncableButton
 {
-    TestToggle() : Layoutable (nullptr, *this, {}), SyncableButton (this, this) { setSize (60, 20); }
+    BindingTestToggle() : Layoutable (nullptr, *this, {}), SyncableButton (this, this) { setSize (60, 20); }
 };
 
 /** The gestures the host hears of one parameter. */
@@ -46,7 +46,7 @@ struct ButtonBinding : test::KickModel
     /** Clicks in the middle of the toggle through the window's peer. */
     static void click (test::TestWindow& window) { window.click ({ 30.0f, 10.0f }); }
 
-    TestToggle toggle;
+    BindingTestToggle toggle;
 };
 } // namespace
 
@@ -63,7 +63,7 @@ TEST_F (ButtonBinding, ShowsOnOnlyAboveHalf)
     for (const auto& c : cases)
     {
         clip->float_value->set_value_01_wo_um (c.position);
-        TestToggle fresh;
+        BindingTestToggle fresh;
         fresh.sync_to (clip, model.undo_manager);
         EXPECT_EQ (fresh.getToggleState(), c.on) << c.position;
     }

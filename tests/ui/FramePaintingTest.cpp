@@ -14,7 +14,7 @@ const juce::Colour gold (0xffe3c37c);
 const juce::Colour shade3 (0xff3d3d3d);
 const juce::Colour none (0x00000000);
 const juce::Colour black (0xff000000);
-const juce::Colour red (0xffff0000);
+const juce::Colour frame_red (0xffff0000);
 
 struct Probe
 {
@@ -31,7 +31,7 @@ struct FrameCase
     bool greyed_out_parent = false;
 };
 
-bool near (juce::Colour a, juce::Colour b, int tolerance)
+bool frame_colour_near (juce::Colour a, juce::Colour b, int tolerance)
 {
     return std::abs (a.getAlpha() - b.getAlpha()) <= tolerance && std::abs (a.getRed() - b.getRed()) <= tolerance
            && std::abs (a.getGreen() - b.getGreen()) <= tolerance && std::abs (a.getBlue() - b.getBlue()) <= tolerance;
@@ -80,7 +80,7 @@ protected:
             for (const auto& p : c.probes)
             {
                 const auto actual = image.getPixelAt (p.x, p.y);
-                EXPECT_TRUE (near (actual, p.expected, 3))
+                EXPECT_TRUE (frame_colour_near (actual, p.expected, 3))
                     << c.name << " at (" << p.x << ", " << p.y << "): " << actual.toDisplayString (true) << " expected "
                     << p.expected.toDisplayString (true);
             }
@@ -128,7 +128,7 @@ TEST_F (Frames, BlockWithHeaderBand)
                { "alpha -0.2", { { "with_header", 1.0f }, { "header_h", 0.25f }, { "header_alpha", -0.2f } }, { { "frame_type", "block" } }, { { 50, 35, shade3 } } },
                { "alpha 0.2", { { "with_header", 1.0f }, { "header_h", 0.25f }, { "header_alpha", 0.2f } }, { { "frame_type", "block" } }, { { 50, 35, shade3.overlaidWith (gold.withAlpha ((juce::uint8) 51)) } } },
                // A greyed-out ancestor: the band takes the disabled header colour as it is (undefined: red).
-               { "greyed out", { { "with_header", 1.0f }, { "header_h", 0.25f } }, { { "frame_type", "block" } }, { { 50, 35, red }, inside_top }, true },
+               { "greyed out", { { "with_header", 1.0f }, { "header_h", 0.25f } }, { { "frame_type", "block" } }, { { 50, 35, frame_red }, inside_top }, true },
                { "thick outline", { { "frame_thick", 4.0f } }, { { "frame_type", "block" } }, { { 50, 1, gold }, { 50, 3, shade3 } } },
                { "back colour", {}, { { "frame_type", "block" }, { "frame_back_clr", "lila_soft" } }, { { 50, 20, juce::Colour (0xff989ffa) } } },
            },

@@ -11,7 +11,7 @@ using namespace ormo;
 
 namespace
 {
-juce::Colour named (const char* name)
+juce::Colour ogl_named_colour (const char* name)
 {
     return NamedColour (name).get_colour();
 }
@@ -63,7 +63,7 @@ TEST_F (Layer, PaintsPanelAndResizeGripInTheBottomRightCorner)
         test::write_png (image.getClippedImage ({ c.width - 50, c.height - 50, 50, 50 }).rescaled (400, 400, juce::Graphics::lowResamplingQuality),
                          "layer_grip_" + juce::String (c.width) + "_" + juce::String (juce::roundToInt (c.corner_size * 100)));
 
-        const auto panel = named ("panel_back_clr");
+        const auto panel = ogl_named_colour ("panel_back_clr");
         const auto v = c.corner_size * (float) c.width;
         const auto w = c.width, h = c.height;
         EXPECT_EQ (image.getPixelAt (5, 5), panel);
@@ -87,8 +87,8 @@ TEST_F (Layer, PaintsPanelAndResizeGripInTheBottomRightCorner)
         EXPECT_LE (right, (float) h - v + 2.0f);
 
         // From the corner inwards along the diagonal: four light lines, apart.
-        const auto light = named ("resize_grab_light");
-        const auto dark = named ("resize_grab_dark");
+        const auto light = ogl_named_colour ("resize_grab_light");
+        const auto dark = ogl_named_colour ("resize_grab_dark");
         const auto threshold = (light.getRed() + dark.getRed()) / 2;
         int light_runs = 0, brightest = 0;
         bool in_run = false;

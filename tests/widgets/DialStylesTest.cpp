@@ -10,7 +10,7 @@ namespace ormo
 namespace
 {
 // The range of the default dial_frac 0.8 begins at a0 and ends at a1.
-constexpr float pi = juce::MathConstants<float>::pi;
+constexpr float dial_pi = juce::MathConstants<float>::pi;
 constexpr float a0 = 6.28318f - 3.14159f * 0.8f;
 
 struct Dials : test::StyledSliders
@@ -149,13 +149,13 @@ TEST_F (Dials, AFullTurnStartsAndEndsAtTheBottom)
         images.add (image);
         const auto label = juce::String (c.frac) + " at " + juce::String (c.v);
 
-        const auto bottom = at (image, 47.5f, pi + 0.02f);
+        const auto bottom = at (image, 47.5f, dial_pi + 0.02f);
         if (c.bottom_back)
             EXPECT_TRUE (test::near_colour (bottom, back)) << label;
         else if (c.frac < 1.0f)
             EXPECT_EQ (bottom.getAlpha(), 0) << label;
-        EXPECT_EQ (test::near_colour (at (image, 47.5f, 1.5f * pi), value_colour), c.left_value) << label;
-        EXPECT_EQ (test::near_colour (at (image, 47.5f, 0.5f * pi), value_colour), c.right_value) << label;
+        EXPECT_EQ (test::near_colour (at (image, 47.5f, 1.5f * dial_pi), value_colour), c.left_value) << label;
+        EXPECT_EQ (test::near_colour (at (image, 47.5f, 0.5f * dial_pi), value_colour), c.right_value) << label;
     }
     test::write_png (test::side_by_side (images), "dial_full_turn");
 }
@@ -175,7 +175,7 @@ TEST_F (Dials, FullDialPointerShowsOnlyInsideTheRing)
                 differing += at_02.getPixelAt (x, y) != at_07.getPixelAt (x, y) ? 1 : 0;
     EXPECT_EQ (differing, 0);
     EXPECT_TRUE (test::near_colour (at (at_02, 47.5f, 2.0f), value_colour));
-    EXPECT_TRUE (test::near_colour (at (at_02, 47.5f, pi), value_colour)) << "a closed ring";
+    EXPECT_TRUE (test::near_colour (at (at_02, 47.5f, dial_pi), value_colour)) << "a closed ring";
     EXPECT_EQ (at (at_02, 40.0f, a0 + 6.28318f * 0.8f * 0.2f).getAlpha(), 0);
 
     // grab_size 1: from the rim to the centre.
@@ -189,7 +189,7 @@ TEST_F (Dials, FullDialPointerShowsOnlyInsideTheRing)
         const float angle = 0.8f * (6.28318f * v - 3.14159f) + 6.28318f;
         for (const float r : { 40.0f, 20.0f, 3.0f })
             EXPECT_EQ (at (image, r, angle), value_colour) << v << " r " << r;
-        EXPECT_EQ (at (image, 20.0f, angle + pi).getAlpha(), 0) << v;
+        EXPECT_EQ (at (image, 20.0f, angle + dial_pi).getAlpha(), 0) << v;
     }
     test::write_png (test::side_by_side (images), "full_dial");
 }

@@ -28,9 +28,9 @@ struct CountingBar : FlatBarSliderStyle
 
 /** Counts the repaints asked of a slider, which owns it; paints the slider as it
     would paint itself. */
-struct RepaintCounter : juce::CachedComponentImage
+struct SliderRepaintCounter : juce::CachedComponentImage
 {
-    explicit RepaintCounter (SliderWidget& s) : slider (s) {}
+    explicit SliderRepaintCounter (SliderWidget& s) : slider (s) {}
     void paint (juce::Graphics& g) override { slider.paint (g); }
     bool invalidateAll() override { return ++requests > 0; }
     bool invalidate (const juce::Rectangle<int>&) override { return ++requests > 0; }
@@ -292,7 +292,7 @@ TEST_F (SliderBinding, ModulatedUntouchedSliderRepaintsOnlyWhenTheOffsetChanged)
 {
     // Repaint requests are counted where the framework hands them to a cached
     // image; painting happens when the test paints, so no window timing is involved.
-    auto& counter = *new RepaintCounter (slider);
+    auto& counter = *new SliderRepaintCounter (slider);
     slider.setCachedComponentImage (&counter);
     slider.setSize (200, 20);
     slider.setVisible (true);

@@ -35,7 +35,7 @@ struct FramedToggle : TextToggleButton
     }
 };
 
-juce::String state_name (juce::Button::ButtonState s)
+juce::String text_button_state_name (juce::Button::ButtonState s)
 {
     return s == juce::Button::buttonNormal ? "normal" : s == juce::Button::buttonOver ? "over" : "down";
 }
@@ -87,7 +87,7 @@ TEST_F (TextButtons, ToggleColourFollowsStateMouseAndEnablement)
     juce::Array<juce::Image> pictures;
     for (const auto& c : cases)
     {
-        SCOPED_TRACE (juce::String (c.toggled ? "on " : "off ") + state_name (c.mouse) + " enabled " + juce::String (c.enabled));
+        SCOPED_TRACE (juce::String (c.toggled ? "on " : "off ") + text_button_state_name (c.mouse) + " enabled " + juce::String (c.enabled));
         juce::Component parent;
         FramedToggle button;
         parent.addAndMakeVisible (button);
@@ -127,7 +127,7 @@ TEST_F (TextButtons, CircleLayoutDrawsDotInStateColourAndRingInOffColourWhileOn)
     juce::Array<juce::Image> pictures;
     for (const auto& c : cases)
     {
-        SCOPED_TRACE (juce::String (c.toggled ? "on " : "off ") + state_name (c.mouse) + (c.enabled ? "" : " disabled"));
+        SCOPED_TRACE (juce::String (c.toggled ? "on " : "off ") + text_button_state_name (c.mouse) + (c.enabled ? "" : " disabled"));
         TextToggleButton button (nullptr);
         button.draw_circle = 1.0f;
         button.circle_thick = 0.1f; // ring 4 pixels thick around (4, 4, 32, 32), dot 22.4 wide
@@ -386,7 +386,7 @@ TEST_F (TextButtons, ActionButtonBrightensOnceOverTwicePressedAndDimsDisabled)
     juce::Array<juce::Image> pictures;
     for (const auto& c : cases)
     {
-        SCOPED_TRACE (state_name (c.mouse) + (c.enabled ? "" : " disabled"));
+        SCOPED_TRACE (text_button_state_name (c.mouse) + (c.enabled ? "" : " disabled"));
         TextActionButton button (nullptr, "SAVE");
         button.text_clr.set_name ("gold");
         button.disabled_clr.set_name ("shade3");
