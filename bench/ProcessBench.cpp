@@ -59,10 +59,35 @@ std::unique_ptr<VornProcessor> make_instrument (const juce::File& folder)
     return processor;
 }
 
+/** Where the n-th note of a block starts. A new note fades every other sounding voice
+    out within 50 samples, so the previous block's last kick still sounds at the start of
+    the block: fourteen notes start on the first fourteen samples, while that kick fades
+    out, and the fifteenth at sample 64, when its voice is free again. Every note of the
+    block finds a voice, and fifteen voices sound together before the fifteenth starts. */
+int note_position (int n)
+{
+    return n < 14 ? n : 64;
+}
+
+/** The number of notes the synthesiser started so far (its voices count their starts). */
+juce::uint32 notes_started (VornProcessor& processor)
+{
+    juce::uint32 newest = 0;
+    for (auto* voice : processor.model->synth->voices)
+        newest = std::max (newest, voice->noteOnTime);
+    return newest;
+}
+
+struct RunResult
+{
+    double seconds = 0.0;
+    juce::uint32 notes = 0;
+};
+
 /** One run of blocks; `notes_per_block` notes start in every block, one key at a time
     (on and off at one position), before the automatic trigger's. Only the process calls
     are timed: the host's MIDI buffers are filled beforehand. */
-double run_seconds (VornProcessor& processor, int notes_per_block)
+RunResult run_seconds (VornProcessor& processor, int notes_per_block)
 {
     juce::AudioBuffer<float> buffer (2, block_size);
     std::vector<juce::MidiBuffer> midi ((size_t) blocks_per_run);
@@ -72,15 +97,17 @@ double run_seconds (VornProcessor& processor, int notes_per_block)
         block.ensureSize (2048);
         for (int n = 0; n < notes_per_block; ++n)
         {
-            block.addEvent (juce::MidiMessage::noteOn (1, 40 + n, (juce::uint8) 100), n);
-            block.addEvent (juce::MidiMessage::noteOff (1, 40 + n), n);
+            block.addEvent (juce::MidiMessage::noteOn (1, 40 + n, (juce::uint8) 100), note_position (n));
+            block.addEvent (juce::MidiMessage::noteOff (1, 40 + n), note_position (n));
         }
     }
 
+    const auto notes_before = notes_started (processor);
     const auto start = std::chrono::steady_clock::now();
     for (auto& block : midi)
         processor.processBlock (buffer, block);
-    return std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count();
+    const auto seconds = std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count();
+    return { seconds, notes_started (processor) - notes_before };
 }
 
 /** The floor of a case: as many copies of the rendered kick as it has voices, each from
@@ -210,7 +237,8 @@ int main (int argc, char** argv)
                     ++modulated;
             }
             std::printf ("(%d registered parameters, %d of them modulated)\n\n", registered, modulated);
-            std::printf ("%-44s %10s %12s %16s %7s\n", "case", "ns/sample", "% real time", "floor ns/sample", "ratio");
+            std::printf ("%-44s %10s %12s %16s %7s %12s\n", "case", "ns/sample", "% real time", "floor ns/sample", "ratio",
+                         "notes/block");
 
             const double samples_per_run = blocks_per_run * block_size;
             const double audio_seconds = samples_per_run / rate;
@@ -222,6 +250,7 @@ int main (int argc, char** argv)
                     continue;
                 Floor floor (kick, c.voices);
                 std::vector<double> case_seconds, floor_seconds;
+                juce::uint32 notes = 0;
 
                 for (int run = 0; run <= runs; ++run)
                 {
@@ -229,18 +258,21 @@ int main (int argc, char** argv)
                     const auto s_floor = floor.run_seconds();
                     if (run > 0) // the first run of each warms up
                     {
-                        case_seconds.push_back (s_case);
+                        case_seconds.push_back (s_case.seconds);
                         floor_seconds.push_back (s_floor);
+                        notes += s_case.notes;
                     }
                 }
 
                 const auto t_case = median (case_seconds);
                 const auto t_floor = median (floor_seconds);
-                std::printf ("%-44s %10.1f %12.3f %16.1f %7.2f\n", c.name, t_case * 1.0e9 / samples_per_run,
-                             100.0 * t_case / audio_seconds, t_floor * 1.0e9 / samples_per_run, t_case / t_floor);
+                std::printf ("%-44s %10.1f %12.3f %16.1f %7.2f %12.2f\n", c.name, t_case * 1.0e9 / samples_per_run,
+                             100.0 * t_case / audio_seconds, t_floor * 1.0e9 / samples_per_run, t_case / t_floor,
+                             (double) notes / ((double) runs * blocks_per_run));
             }
-            std::printf ("\nEach new note fades every other sounding voice out within 50 samples, so\n"
-                         "fifteen voices sound together only for the first samples of each block.\n"
+            std::printf ("\nnotes/block = notes the synthesiser started (the automatic trigger's included), per\n"
+                         "block. Each new note fades every other sounding voice out within 50 samples, so\n"
+                         "fifteen voices sound together only in the first samples of each block.\n"
                          "Load average (1, 5 min) at the end: %s\n",
                          load_average().toRawUTF8());
         }
