@@ -2,6 +2,8 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
+#include <cstring>
+
 namespace ormo
 {
 /** MIDI buffers that never grow on the audio thread: the owner reserves room (in bytes,
@@ -26,6 +28,31 @@ struct BoundedMidi
         if (num_bytes <= 0 || ! has_room (buffer, bytes_for (num_bytes), room))
             return false;
         return buffer.addEvent (data, num_bytes, position);
+    }
+
+    /** add, for an event that comes no earlier than every event in the buffer (copying a
+        buffer's events in their order): written at the end, where addEvent would insert
+        it, without its search from the start. Anything but a channel message of its own
+        length (system messages, running status) takes addEvent's way. Audio thread: never allocates. */
+    static bool append (juce::MidiBuffer& buffer, const juce::uint8* data, int num_bytes, int position, int room) noexcept
+    {
+        if (num_bytes <= 0 || data[0] < 0x80 || data[0] >= 0xf0 || juce::MidiMessage::getMessageLengthFromFirstByte (data[0]) != num_bytes)
+            return add (buffer, data, num_bytes, position, room);
+
+        const int bytes = bytes_for (num_bytes);
+        if (! has_room (buffer, bytes, room))
+            return false;
+
+        auto& stored = buffer.data;
+        const int end = stored.size();
+        stored.insertMultiple (end, 0, bytes); // within the reserved room
+        auto* d = stored.begin() + end;
+        const auto at = (juce::int32) position;
+        const auto size = (juce::uint16) num_bytes;
+        std::memcpy (d, &at, sizeof (at));
+        std::memcpy (d + sizeof (at), &size, sizeof (size));
+        std::memcpy (d + sizeof (at) + sizeof (size), data, (size_t) num_bytes);
+        return true;
     }
 };
 } // namespace ormo

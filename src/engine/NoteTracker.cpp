@@ -60,6 +60,11 @@ juce::MPEZoneLayout NoteTracker::get_zones() const
 void NoteTracker::processNextMidiEvent (const juce::MidiMessage& message)
 {
     const juce::ScopedLock sl (_lock);
+    process_event_under_lock (message);
+}
+
+void NoteTracker::process_event_under_lock (const juce::MidiMessage& message)
+{
     _zones.processNextMidiEvent (message);
 
     const int channel = message.getChannel();

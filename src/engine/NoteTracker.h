@@ -34,6 +34,9 @@ public:
 
     // Audio thread: no allocation, no lock but this tracker's and the voice lock.
     void processNextMidiEvent (const juce::MidiMessage& message) override;
+    /** processNextMidiEvent for a caller that holds get_lock() already (the synthesiser
+        holds it for a whole block). */
+    void process_event_under_lock (const juce::MidiMessage& message);
     void noteOn (int midi_channel, int midi_note_number, juce::MPEValue velocity) override;
     void noteOff (int midi_channel, int midi_note_number, juce::MPEValue velocity) override;
     void pitchbend (int midi_channel, juce::MPEValue value) override;
@@ -46,6 +49,9 @@ public:
     /** Every held note released (the listener hears each), as a rate change asks. Not
         under the voice lock. */
     void release_all_notes();
+
+    /** The lock of every note operation, taken before the voice lock. */
+    const juce::CriticalSection& get_lock() const noexcept { return _lock; }
 
     int get_num_held_notes() const noexcept;
     juce::MPENote get_held_note (int index) const noexcept;

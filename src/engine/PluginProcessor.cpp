@@ -160,7 +160,8 @@ void PluginProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Midi
                 const auto event = *it;
                 if (event.samplePosition >= offset + n)
                     break;
-                if (! BoundedMidi::add (_sub_block_midi, event.data, event.numBytes, event.samplePosition - offset, _host_midi_room))
+                // In the host buffer's order, so each event goes to the end.
+                if (! BoundedMidi::append (_sub_block_midi, event.data, event.numBytes, event.samplePosition - offset, _host_midi_room))
                     ++dropped;
             }
             if (dropped > 0)

@@ -84,9 +84,107 @@ void Synth::handleMidiEvent (const juce::MidiMessage& message) noexcept
     juce::MPESynthesiser::handleMidiEvent (message);
 }
 
+void Synth::render_block (juce::AudioBuffer<float>& buffer, const juce::MidiBuffer& midi, int start, int n) noexcept
+{
+    const juce::ScopedLock tracker_lock (note_tracker.get_lock());
+    const juce::ScopedLock voice_lock (voicesLock);
+    _in_block = true;
+
+    // The framework's loop with its strict subdivision of one sample: every event that
+    // comes later than the last one ends a sub-block.
+    const int end = start + n;
+    int previous = start;
+    for (auto it = midi.findNextSamplePosition (start); it != midi.cend(); ++it)
+    {
+        const auto event = *it;
+        if (event.samplePosition >= end)
+            break;
+        if (event.samplePosition > previous)
+        {
+            renderNextSubBlock (buffer, previous, event.samplePosition - previous);
+            previous = event.samplePosition;
+        }
+        _handle_event_in_block (event.getMessage());
+    }
+    if (previous < end)
+        renderNextSubBlock (buffer, previous, end - previous);
+
+    _in_block = false;
+}
+
+void Synth::_handle_event_in_block (const juce::MidiMessage& message) noexcept
+{
+    // handleMidiEvent's steps, with the tracker's lock held already.
+    if (message.isPitchWheel() && message.getChannel() == 1)
+    {
+        const float bend = juce::jlimit (-1.0f, 1.0f, (float) message.getPitchWheelValue() / 8192.0f - 1.0f);
+        _for_each_source ([bend] (IModSrc& s) { s.on_pb_wheel_change (bend); });
+    }
+    if (message.isController())
+        handleController (message.getChannel(), message.getControllerNumber(), message.getControllerValue());
+    else if (message.isProgramChange())
+        handleProgramChange (message.getChannel(), message.getProgramChangeNumber());
+    note_tracker.process_event_under_lock (message);
+}
+
+void Synth::noteAdded (juce::MPENote note)
+{
+    if (_in_block)
+    {
+        _start_note (note);
+        return;
+    }
+    const juce::ScopedLock sl (voicesLock);
+    _start_note (note);
+}
+
+void Synth::_start_note (juce::MPENote note) noexcept
+{
+    if (auto* voice = findFreeVoice (note, isVoiceStealingEnabled()))
+        startVoice (voice, note);
+}
+
+void Synth::noteReleased (juce::MPENote note)
+{
+    if (_in_block)
+    {
+        _release_note (note);
+        return;
+    }
+    const juce::ScopedLock sl (voicesLock);
+    _release_note (note);
+}
+
+void Synth::_release_note (juce::MPENote note) noexcept
+{
+    // Latest voice first, as the framework does.
+    for (int i = voices.size(); --i >= 0;)
+    {
+        auto* voice = voices.getUnchecked (i);
+        if (voice->is_playing (note))
+            stopVoice (voice, note, true);
+    }
+}
+
+juce::MPESynthesiserVoice* Synth::findFreeVoice (juce::MPENote note, bool steal_if_none_available) const
+{
+    for (auto* voice : voices)
+        if (! voice->isActive())
+            return voice;
+    return steal_if_none_available ? findVoiceToSteal (note) : nullptr;
+}
+
 void Synth::handleController (int midi_channel, int controller_number, int controller_value) noexcept
 {
     _for_each_source ([=] (IModSrc& s) { s.on_handle_controller (midi_channel, controller_number, controller_value); });
+}
+
+void Synth::_render_voices (StereoBuffer& view, int n) noexcept
+{
+    // The framework's loop, over the same voices in the same order.
+    for (auto* voice : voices)
+        if (voice->isActive())
+            voice->render_sub_block (view, n);
 }
 
 void Synth::renderNextSubBlock (juce::AudioBuffer<float>& buffer, int start, int n) noexcept
@@ -109,7 +207,15 @@ void Synth::renderNextSubBlock (juce::AudioBuffer<float>& buffer, int start, int
         }
     }
 
-    juce::MPESynthesiser::renderNextSubBlock (buffer, start, n);
+    if (_in_block)
+    {
+        _render_voices (view, n);
+    }
+    else
+    {
+        const juce::ScopedLock sl (voicesLock);
+        _render_voices (view, n);
+    }
 
     on_render_next_subblock_end (view, n);
     _for_each_source ([n] (IModSrc& s) { s.on_synth_render_subblock_end (n); });

@@ -26,11 +26,13 @@ class Voice;
     framework instrument's rules: the framework's instrument would grow and shrink
     its list on the audio thread whenever two keys overlap.
 
-    Locks: the framework's note-state lock (held by renderNextBlock and the rate
-    change), the note tracker's lock and the framework's voice lock (get_voice_lock;
-    held while voices render, are added or are turned off), always in that order.
-    They are the only locks the audio thread waits on; other threads take them only
-    to add voices, to stop all sound and to change the rate. */
+    Locks: the framework's note-state lock (held by the framework's renderNextBlock and
+    the rate change), the note tracker's lock and the framework's voice lock
+    (get_voice_lock; held while voices render, are added or are turned off), always in
+    that order. render_block, the audio thread's block, takes the tracker's lock and the
+    voice lock once for the whole block (the note-state lock guards only the framework's
+    own block loop and its rate). They are the only locks the audio thread waits on;
+    other threads take them only to add voices, to stop all sound and to change the rate. */
 namespace detail
 {
     /** Built before the framework's synthesiser, which keeps a reference to it. */
@@ -54,6 +56,12 @@ public:
     /** A new rate stops every voice and reaches the hooks, the sources and the voices;
         the same rate does nothing. Host's prepare step, while no block renders. */
     void prepare_to_play (double rate);
+
+    /** One block, as the framework's renderNextBlock renders it: every MIDI event in the
+        range handled on its own sample, the voices rendered in sub-blocks between the
+        events. The note tracker's lock and the voice lock are taken once, for the block.
+        Audio thread: no allocation, no lock but those two, no log, no signal. */
+    void render_block (juce::AudioBuffer<float>& buffer, const juce::MidiBuffer& midi, int start, int num_samples) noexcept;
 
     /** Audio thread: no allocation, no log, no signal. */
     void handleMidiEvent (const juce::MidiMessage& message) noexcept override;
@@ -102,9 +110,29 @@ protected:
     void renderNextSubBlock (juce::AudioBuffer<float>& buffer, int start, int num_samples) noexcept override;
     using juce::MPESynthesiser::renderNextSubBlock;
 
+    // The framework's note start and release, without taking the voice lock again inside
+    // render_block. The tracker calls them under its lock. Audio thread (or a thread that
+    // holds the tracker's lock): no allocation, no lock but the voice lock.
+    void noteAdded (juce::MPENote note) override;
+    void noteReleased (juce::MPENote note) override;
+
+    /** The first voice without a note, in the order added; the framework's choice. Called
+        under the voice lock. No allocation, no lock. */
+    juce::MPESynthesiserVoice* findFreeVoice (juce::MPENote note, bool steal_if_none_available) const override;
+
 private:
     template <typename Fn>
     void _for_each_source (Fn&& fn) noexcept;
+
+    // Inside render_block, under its locks. Audio thread: no allocation, no lock.
+    void _handle_event_in_block (const juce::MidiMessage& message) noexcept;
+    void _start_note (juce::MPENote note) noexcept;
+    void _release_note (juce::MPENote note) noexcept;
+    void _render_voices (StereoBuffer& view, int num_samples) noexcept;
+
+    // True while render_block holds the tracker's lock and the voice lock. Written and read
+    // only under the tracker's lock, which every caller of the note callbacks holds.
+    bool _in_block = false;
 
     // True while the framework changes the rate: it turns the voices off under its voice
     // lock, and the notes were released before.

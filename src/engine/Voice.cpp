@@ -226,13 +226,18 @@ void Voice::noteKeyStateChanged() noexcept
 
 void Voice::renderNextBlock (juce::AudioBuffer<float>& buffer, int start, int n) noexcept
 {
+    StereoBuffer view (buffer, start, n);
+    render_sub_block (view, n);
+}
+
+void Voice::render_sub_block (StereoBuffer& view, int n) noexcept
+{
     auto& provider = *synth->mod_src_provider;
     provider.on_render_subblock_start (this, n);
 
     if (synth->param_registry->AT_count_down_voice (voice_id, n))
         _force_update_modulation();
 
-    StereoBuffer view (buffer, start, n);
     render_next_subblock (view, n);
 
     provider.on_render_subblock_end (this, n);

@@ -41,8 +41,22 @@ public:
     void notePitchbendChanged() noexcept override;
     void noteTimbreChanged() noexcept override;
     void noteKeyStateChanged() noexcept override;
-    void renderNextBlock (juce::AudioBuffer<float>& buffer, int start, int num_samples) noexcept override;
+    void renderNextBlock (juce::AudioBuffer<float>& buffer, int start, int num_samples) noexcept final;
     using juce::MPESynthesiserVoice::renderNextBlock;
+
+    /** renderNextBlock on a view of the sub-block, called by the synthesiser without a
+        virtual call and with the view it made for the sub-block. */
+    void render_sub_block (StereoBuffer& output, int num_samples) noexcept;
+
+    /** Whether the voice has a note: the framework's test (a valid note), inline. */
+    bool isActive() const noexcept final
+    {
+        const auto& note = currentlyPlayingNote;
+        return note.midiChannel > 0 && note.midiChannel <= 16 && note.initialNote < 128;
+    }
+
+    /** The framework's isCurrentlyPlayingNote, inline. */
+    bool is_playing (const juce::MPENote& note) const noexcept { return isActive() && currentlyPlayingNote.noteID == note.noteID; }
 
     /** The voice takes its rate from Synth::prepare_to_play instead. */
     void setCurrentSampleRate (double) override {}

@@ -316,7 +316,7 @@ void VornModel::render_next_block (juce::MidiBuffer& midi, int num_samples) noex
 
         float* channels[] = { output_buffer.left, output_buffer.right };
         juce::AudioBuffer<float> view (channels, 2, n);
-        synth->renderNextBlock (view, midi, 0, n);
+        synth->render_block (view, midi, 0, n);
 
         synth->on_render_next_block_end (output_buffer, midi, n);
         peak_meter->process (output_buffer.left, n);

@@ -229,7 +229,7 @@ public:
         float* channels[] = { output_buffer.left, output_buffer.right };
         juce::AudioBuffer<float> view (channels, 2, n);
         synth->on_render_next_block_start (output_buffer, midi, n);
-        synth->renderNextBlock (view, midi, 0, n);
+        synth->render_block (view, midi, 0, n);
         synth->on_render_next_block_end (output_buffer, midi, n);
     }
 

@@ -1,5 +1,7 @@
 #include "kick/KickModelFixture.h"
 
+#include <algorithm>
+
 namespace ormo::test
 {
 namespace
@@ -211,6 +213,96 @@ TEST_F (VoiceTest, ASoundingNoteKeepsItsKickWhileANewOneIsPublished)
     processor->reset();
     const auto out = play (100, note_on (0));
     EXPECT_EQ (out[0], -0.5f * gain) << "the next note takes the newest kick";
+}
+
+TEST_F (VoiceTest, ManyNotesPerBlockSoundBitForBitAsThroughTheFrameworksBlockLoop)
+{
+    // The same instrument a second time, its synthesiser driven through the framework's
+    // own block loop: every MIDI event through handleMidiEvent, each sub-block through
+    // renderNextSubBlock, the voice lock taken per event and per sub-block.
+    auto reference = std::make_unique<KickProcessor>();
+    auto& reference_synth = *reference->model->synth;
+    reference->prepareToPlay (44100.0, 512);
+    reference_synth.needs_update = false;
+
+    // Distinct samples, longer than a block, so that a sample from the wrong place, a voice
+    // rendered over the wrong stretch or a fade started on the wrong sample shows.
+    std::vector<float> kick (700);
+    for (size_t j = 0; j < kick.size(); ++j)
+        kick[j] = 0.25f + 0.001f * (float) j;
+    publish_kick (kick);
+    auto reference_kick = std::make_shared<RenderedKick>();
+    reference_kick->samples.addArray (kick.data(), (int) kick.size());
+    reference_kick->sample_rate = 44100.0;
+    reference_synth.rendered_kick.set_next (reference_kick);
+
+    auto on_both = [&] (const char* id, float value) {
+        set_ranged (id, value);
+        auto* param = reference->model->apvts->getParameter (id);
+        param->setValueNotifyingHost (param->convertTo0to1 (value));
+    };
+    on_both ("master_gain", 1.0f);
+    on_both ("velocity_on", 1.0f);
+
+    constexpr int n = 256;
+    juce::Random random (1517);
+    int blocks_with_dropped_notes = 0;
+    // The synthesiser counts its note starts in the voices.
+    auto newest_note_start = [this] {
+        juce::uint32 newest = 0;
+        for (auto* voice : synth.voices)
+            newest = std::max (newest, voice->noteOnTime);
+        return newest;
+    };
+
+    for (int block = 0; block < 80; ++block)
+    {
+        // Up to 24 notes per block, more than the 15 voices, on 12 keys (a repeated key
+        // retriggers), several on one sample, note-offs now and then; every ninth block none.
+        juce::MidiBuffer midi;
+        const int notes = block % 9 == 8 ? 0 : random.nextInt (25);
+        for (int k = 0; k < notes; ++k)
+        {
+            const int key = 36 + random.nextInt (12);
+            // Every third block crowds its notes into 20 samples, where fading voices are
+            // not free yet.
+            const int position = random.nextInt (4) == 0 ? 0 : random.nextInt (block % 3 == 0 ? 20 : n);
+            midi.addEvent (juce::MidiMessage::noteOn (1, key, (juce::uint8) (1 + random.nextInt (127))), position);
+            if (random.nextInt (3) == 0)
+                midi.addEvent (juce::MidiMessage::noteOff (1, key), juce::jmin (n - 1, position + random.nextInt (40)));
+        }
+        if (block == 30)
+            on_both ("master_gain", 1.7f); // a gain ramp across the following blocks
+
+        const auto started_before = newest_note_start();
+        juce::AudioBuffer<float> out (2, n);
+        out.clear();
+        auto host_midi = midi;
+        processor->processBlock (out, host_midi);
+
+        juce::AudioBuffer<float> expected (2, n);
+        expected.clear();
+        reference_synth.renderNextBlock (expected, midi, 0, n);
+
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < n; ++i)
+                ASSERT_EQ (out.getSample (ch, i), expected.getSample (0, i)) << "block " << block << ", channel " << ch << ", sample " << i;
+
+        for (int v = 0; v < synth.voices.size(); ++v)
+        {
+            auto* voice = synth.kick_voices[v];
+            auto* same = reference_synth.kick_voices[v];
+            ASSERT_EQ (voice->isActive(), same->isActive()) << "block " << block << ", voice " << v;
+            ASSERT_EQ (voice->note_state.load(), same->note_state.load()) << "block " << block << ", voice " << v;
+            ASSERT_EQ (voice->noteOnTime, same->noteOnTime) << "block " << block << ", voice " << v;
+            ASSERT_EQ (voice->position, same->position) << "block " << block << ", voice " << v;
+        }
+        if (block > 0 && notes > 0 && (int) (newest_note_start() - started_before) < notes)
+            ++blocks_with_dropped_notes;
+    }
+
+    // The pattern did what it is for: notes that found no free voice.
+    EXPECT_GT (blocks_with_dropped_notes, 0);
 }
 
 TEST_F (VoiceTest, AVoiceWithoutSamplesIsSilentAndEndsAtOnce)
