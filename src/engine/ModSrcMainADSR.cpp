@@ -78,7 +78,15 @@ void ModSrcMainADSR::_read_positions (Positions& p) const noexcept
         const auto* param = _param ((ParamIndex) i).get();
         const auto* value = param != nullptr ? param->float_value.get() : nullptr;
         p.present[i] = value != nullptr;
-        p.position[i] = value != nullptr ? value->get_value_01() : 0.0f;
+        // A position is a function of the value: one that did not change since the last
+        // sub-block keeps its position without asking for it again.
+        p.ranged[i] = value != nullptr ? value->get_ranged_value() : 0.0f;
+        if (value == nullptr)
+            p.position[i] = 0.0f;
+        else if (_block.present[i] && p.ranged[i] == _block.ranged[i])
+            p.position[i] = _block.position[i];
+        else
+            p.position[i] = value->get_value_01();
         p.modulated[i] = value != nullptr && param->modulated_value.offset_computer.was_published();
         p.any_modulated = p.any_modulated || p.modulated[i];
     }

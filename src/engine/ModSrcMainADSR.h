@@ -93,6 +93,7 @@ private:
     /** The parameters' positions, which are present and which ever had a modulation. */
     struct Positions
     {
+        float ranged[num_params]; // the values the positions were taken from
         float position[num_params];
         bool present[num_params];
         bool modulated[num_params];
@@ -116,7 +117,7 @@ private:
     // sub-block, the parameters' positions are read once, at its start, for all voices;
     // an offset is read only for a parameter that ever had a modulation.
     Conversion _conversions[num_params];
-    Positions _block { {}, {}, {}, false };
+    Positions _block { {}, {}, {}, {}, false };
     bool _in_block = false;
     bool _block_amount_shared = false;
     float _block_amount = 0.0f;

@@ -248,18 +248,6 @@ bool ParamRegistry::AT_count_down_synth (int num_samples) noexcept
     return true;
 }
 
-bool ParamRegistry::AT_count_down_voice (int voice_id, int num_samples) noexcept
-{
-    if (! juce::isPositiveAndBelow (voice_id, voice_countdowns.size()))
-        return false;
-    auto& countdown = voice_countdowns.getReference (voice_id);
-    countdown -= num_samples;
-    if (countdown > 0)
-        return false;
-    countdown = control_rate_samples;
-    return true;
-}
-
 void ParamRegistry::detach_host_parameters()
 {
     for (auto& weak : _host_parameters)

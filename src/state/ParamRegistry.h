@@ -122,7 +122,17 @@ public:
 
     /** Audio thread: lowers the voice's countdown; true (and reset to 512) when its
         offsets are due; false for a voice_id outside the array. No allocation, lock or emission. */
-    bool AT_count_down_voice (int voice_id, int num_samples) noexcept;
+    bool AT_count_down_voice (int voice_id, int num_samples) noexcept
+    {
+        if (! juce::isPositiveAndBelow (voice_id, voice_countdowns.size()))
+            return false;
+        auto& countdown = voice_countdowns.getReference (voice_id);
+        countdown -= num_samples;
+        if (countdown > 0)
+            return false;
+        countdown = control_rate_samples;
+        return true;
+    }
 
     /** Stops every registered host parameter listening, while the host parameters
         still exist (the owner's tear-down). Message thread. */
