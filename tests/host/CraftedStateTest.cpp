@@ -18,9 +18,9 @@ namespace ormo::test
 {
 namespace
 {
-constexpr const char* trailer_magic = "JUCEPrivateData";
+constexpr const char* crafted_trailer_magic = "JUCEPrivateData";
 
-void set_component_state (Steinberg::Vst::IComponent& component, juce::MemoryBlock& block)
+void set_crafted_component_state (Steinberg::Vst::IComponent& component, juce::MemoryBlock& block)
 {
     Steinberg::MemoryStream stream (block.getData(), (Steinberg::TSize) block.getSize());
     component.setState (&stream);
@@ -33,7 +33,7 @@ juce::MemoryBlock make_trailer (const juce::MemoryBlock& private_data, juce::uin
     out.writeInt64 (0);
     out.write (private_data.getData(), private_data.getSize());
     out.writeInt64 ((juce::int64) size_field);
-    out << trailer_magic;
+    out << crafted_trailer_magic;
     return out.getMemoryBlock();
 }
 
@@ -106,7 +106,7 @@ protected:
     {
         ComponentState block { std::move (own), trailer };
         auto whole = block.join();
-        set_component_state (*component, whole);
+        set_crafted_component_state (*component, whole);
     }
 
     void hand_in (const juce::XmlElement& xml)
@@ -182,7 +182,7 @@ TEST_F (CraftedState, ASpoiltTrailerIsIgnoredAndTheProductsOwnPartStillLoads)
 TEST_F (CraftedState, TheBypassStillTravelsInTheFrameworksOwnTrailer)
 {
     auto private_data = [] (bool bypassed) {
-        juce::ValueTree tree (trailer_magic);
+        juce::ValueTree tree (crafted_trailer_magic);
         tree.setProperty ("Bypass", bypassed, nullptr);
         juce::MemoryOutputStream out;
         tree.writeToStream (out);
@@ -191,7 +191,7 @@ TEST_F (CraftedState, TheBypassStillTravelsInTheFrameworksOwnTrailer)
     auto bypass_in_state = [this] {
         auto state = ComponentState::split (component_part_of (plugin.get_state()));
         const auto& trailer = state->trailer;
-        const auto size = trailer.getSize() - 8 - 8 - std::strlen (trailer_magic);
+        const auto size = trailer.getSize() - 8 - 8 - std::strlen (crafted_trailer_magic);
         auto tree = juce::ValueTree::readFromData (static_cast<const char*> (trailer.getData()) + 8, size);
         return tree.getProperty ("Bypass").toString();
     };
