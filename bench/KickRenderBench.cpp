@@ -43,20 +43,25 @@ double median_of (std::vector<double> values)
     return values[values.size() / 2];
 }
 
-/** Times kernels in short turns, each turn a few runs in a row after one that warms the
-    caches, so that all meet the same conditions of a shared machine. Each run's processor
-    time over all threads is taken as well: beside the time on the clock it shows how much
-    work a run is, and how much of its time it was not running at all. */
+/** Times kernels in turns, each turn one run of each that warms the caches, then runs of
+    each in alternation, all on this thread: on a shared machine (a virtual one above all)
+    the same loop runs at very different speeds from one moment to the next and from one
+    core to another, so a kernel and its floor are only comparable when timed side by
+    side, a few milliseconds apart. Each run's processor time over all threads is taken as
+    well: beside the time on the clock it shows how much work a run is, and how much of
+    its time it was not running at all. */
 std::vector<Timing> time_in_turns (const std::vector<std::function<void()>>& kernels)
 {
     std::vector<std::vector<double>> ms (kernels.size()), cpu_ms (kernels.size());
 
     for (int turn = 0; turn < turns; ++turn)
     {
-        for (size_t k = 0; k < kernels.size(); ++k)
+        for (const auto& kernel : kernels)
+            kernel();
+
+        for (int i = 0; i < runs_per_turn; ++i)
         {
-            kernels[k]();
-            for (int i = 0; i < runs_per_turn; ++i)
+            for (size_t k = 0; k < kernels.size(); ++k)
             {
                 const auto cpu_start = process_cpu_ms();
                 const auto start = std::chrono::steady_clock::now();

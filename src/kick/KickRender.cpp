@@ -45,7 +45,9 @@ namespace
     constexpr int block_size = KickRender::control_interval;
     constexpr int blocks_per_chunk = 32;
     constexpr int chunk_size = block_size * blocks_per_chunk;
-    constexpr int num_slots = 8;
+    // Chunks in flight: enough for the ladder to go on while the threads that feed it nap
+    // (a nap with the system's slack lasts a few of the ladder's chunks).
+    constexpr int num_slots = 16;
 
     /** The steps each run of samples (a chunk) goes through, in this order. Serial steps
         carry state from one chunk to the next and take the chunks one at a time in order;
@@ -166,6 +168,9 @@ namespace
         {
             juce::ScopedNoDenormals no_denormals;
 
+            if (caller)
+                _run_ladder();
+
             using Clock = std::chrono::steady_clock;
             auto idle_since = Clock::time_point();
             bool napping = false;
@@ -212,12 +217,50 @@ namespace
         static constexpr std::chrono::microseconds nap_time { 20 };
 
     private:
-        /** The first step this thread can take: the ladder, whenever its next chunk is
-            ready (everything else can wait for it, nothing makes it faster), then what
-            feeds it, then the rest. */
+        /** The calling thread takes the ladder's chunks one after the other and nothing
+            else while inputs are ready for it: the ladder is the one serial chain, and on
+            one thread it keeps its state in that core's cache and its place on that core,
+            instead of passing from thread to thread whenever its inputs came late. While
+            the next chunk is not ready it takes only steps that chunk (or an earlier one)
+            still waits for, so it never starts anything the ladder would wait behind, and
+            the render also ends when no worker comes. */
+        void _run_ladder() noexcept
+        {
+            for (int chunk = 0; chunk < num_chunks;)
+            {
+                if (_try (ladder_step, chunk))
+                    ++chunk;
+                else if (! _feed (chunk))
+                {
+                   #if ORMO_FAST_MATH_SSE2
+                    _mm_pause();
+                   #endif
+                }
+            }
+        }
+
+        /** Takes one step that the ladder's chunk still waits for, if one is free: one
+            of its own earlier steps, or the end of the chunk whose slot it needs. */
+        bool _feed (int ladder_chunk) noexcept
+        {
+            static constexpr int order[] = { split_step, position_step, mix_step, pitch_step, finish_step };
+
+            for (auto step : order)
+            {
+                const auto chunk = next[step].value.load();
+                const auto needed = step == finish_step ? chunk + num_slots <= ladder_chunk : chunk <= ladder_chunk;
+                if (needed && _try (step, chunk))
+                    return true;
+            }
+
+            return false;
+        }
+
+        /** The first step this thread can take after the ladder: what feeds it, then the
+            rest. */
         bool _take_one() noexcept
         {
-            static constexpr int order[] = { ladder_step, split_step, position_step, mix_step, pitch_step, finish_step };
+            static constexpr int order[] = { split_step, position_step, mix_step, pitch_step, finish_step };
 
             for (auto step : order)
                 if (_try (step, next[step].value.load()))

@@ -558,21 +558,26 @@ TEST (KickRender, SharingTheWorkBetweenThreadsChangesNoSample)
     const auto expected = alone.render();
     EXPECT_EQ (alone.get_num_threads(), 1);
 
-    KickRender shared (3);
-    set (shared);
-    EXPECT_EQ (shared.get_num_threads(), 4);
-
     float peak = 0.0f;
     for (auto x : *expected)
         peak = std::max (peak, std::abs (x));
     ASSERT_GT (peak, 0.01f);
 
-    for (int run = 0; run < 3; ++run)
+    // One worker does everything but the ladder alone; three share it.
+    for (int num_workers : { 1, 3 })
     {
-        const auto actual = shared.render();
-        ASSERT_EQ (actual->size(), expected->size());
-        EXPECT_EQ (std::memcmp (actual->begin(), expected->begin(), sizeof (float) * (size_t) expected->size()), 0) << run;
-        EXPECT_EQ (shared.pitch_note_text, alone.pitch_note_text);
+        KickRender shared (num_workers);
+        set (shared);
+        EXPECT_EQ (shared.get_num_threads(), num_workers + 1);
+
+        for (int run = 0; run < 3; ++run)
+        {
+            const auto actual = shared.render();
+            ASSERT_EQ (actual->size(), expected->size());
+            EXPECT_EQ (std::memcmp (actual->begin(), expected->begin(), sizeof (float) * (size_t) expected->size()), 0)
+                << num_workers << " workers, run " << run;
+            EXPECT_EQ (shared.pitch_note_text, alone.pitch_note_text);
+        }
     }
 }
 } // namespace ormo::test
