@@ -344,16 +344,17 @@ int main (int argc, char** argv)
     const Case cases[] = { { "fresh", set_fresh }, { "typical", set_typical }, { "worst", set_worst } };
 
     std::printf ("Kick render, %d renders of each case, in %d turns with the floor and the literal ladder\n"
-                 "(each turn: a warm-up run, then %d timed runs of each). floor = the regrouped ladder alone\n"
-                 "over as many samples, driven as the render drives it; literal = the per-sample ladder steps;\n"
+                 "(each turn: a warm-up run of each, then %d timed runs of each in alternation, all started on\n"
+                 "this thread, which runs the render's ladder). floor = the regrouped ladder alone over as many\n"
+                 "samples, driven as the render drives it; literal = the per-sample ladder steps;\n"
                  "ratio = render median / floor median; cpu ms = the render's processor time over all its\n"
                  "threads (median). Render threads: %d; AVX2 forms of the runs: %s.\n"
                  "Load average (1, 5 min) at start: %s\n\n",
                  turns * runs_per_turn, turns, runs_per_turn, KickRender (num_workers).get_num_threads(),
                  use_wide_vectors() ? "used" : "not used", load_average().toRawUTF8());
 
-    std::printf ("%-8s %-6s %8s %10s %10s %10s %8s %9s %11s %7s\n", "case", "rate", "samples", "median ms", "slowest ms",
-                 "ns/sample", "cpu ms", "floor ms", "literal ms", "ratio");
+    std::printf ("%-8s %-6s %8s %10s %10s %10s %8s %9s %10s %11s %7s\n", "case", "rate", "samples", "median ms",
+                 "slowest ms", "ns/sample", "cpu ms", "floor ms", "floor ns/s", "literal ms", "ratio");
 
     for (const auto& c : cases)
     {
@@ -373,9 +374,9 @@ int main (int argc, char** argv)
             const auto& timing = timings[0];
             const auto& floor = timings[1];
 
-            std::printf ("%-8s %-6.0f %8d %10.2f %10.2f %10.1f %8.2f %9.2f %11.2f %7.2f\n", c.name, rate, n, timing.median_ms,
-                         timing.slowest_ms, timing.median_ms * 1.0e6 / n, timing.median_cpu_ms, floor.median_ms,
-                         timings[2].median_ms, timing.median_ms / floor.median_ms);
+            std::printf ("%-8s %-6.0f %8d %10.2f %10.2f %10.1f %8.2f %9.2f %10.1f %11.2f %7.2f\n", c.name, rate, n,
+                         timing.median_ms, timing.slowest_ms, timing.median_ms * 1.0e6 / n, timing.median_cpu_ms,
+                         floor.median_ms, floor.median_ms * 1.0e6 / n, timings[2].median_ms, timing.median_ms / floor.median_ms);
         }
     }
 

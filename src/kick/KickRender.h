@@ -20,8 +20,9 @@ namespace ormo
 
     The caller fills the inputs (layer snapshots, curve snapshots with their amounts and
     the settings below) and calls `render` on the message thread. The ladder is one
-    serial chain; the rest of the work runs beside it on a few worker threads that the
-    render owns, and the result does not depend on how the work was shared. */
+    serial chain, run on the calling thread; the rest of the work runs beside it on a few
+    worker threads that the render owns, and the result does not depend on how the work
+    was shared. */
 class KickRender
 {
 public:
