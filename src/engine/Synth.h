@@ -130,8 +130,9 @@ private:
     void _release_note (juce::MPENote note) noexcept;
     void _render_voices (StereoBuffer& view, int num_samples) noexcept;
 
-    // True while render_block holds the tracker's lock and the voice lock. Written and read
-    // only under the tracker's lock, which every caller of the note callbacks holds.
+    // True while render_block holds the tracker's lock and the voice lock. Written only by
+    // render_block under the tracker's lock; the note callbacks read it under that lock (all
+    // their callers hold it), renderNextSubBlock on the thread that renders.
     bool _in_block = false;
 
     // True while the framework changes the rate: it turns the voices off under its voice
