@@ -12,6 +12,7 @@
 #include "engine/ModSrcRegistry.h"
 #include "engine/ModStripState.h"
 #include "engine/ModulationRegistry.h"
+#include "foundation/LargeMemory.h"
 #include "foundation/ParallelRanges.h"
 #include "foundation/ReleasePool.h"
 #include "kick/SampleDecoder.h"
@@ -31,6 +32,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <limits>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -271,15 +273,21 @@ void print_passes (VornModel& model, const juce::MemoryBlock& block, double load
                       }) });
     rows.push_back ({ "the whole load (the median above, its parts and the applying)", load_seconds });
 
-    // Floors: the same amount of new memory written once, and read once, on the same threads.
-    const auto write_new = [] (size_t bytes) {
-        return seconds_of ([bytes] {
-            juce::HeapBlock<char> memory (bytes);
+    // Floors: the same amount of new memory written once, and read once, on the same
+    // threads; the memory both as plain allocations give it and in large pages, as the
+    // load asks for it (the lower one is the floor the passes can meet).
+    const auto write_new = [] (size_t bytes, bool large_pages) {
+        return seconds_of ([bytes, large_pages] {
+            std::unique_ptr<char, LargeMemory::Free> memory (static_cast<char*> (large_pages ? LargeMemory::allocate (bytes) : std::malloc (bytes)));
             ParallelRanges::run (bytes, (size_t) 16 << 20, [&] (size_t first, size_t last, size_t) { std::memset (memory.get() + first, 1, last - first); });
         });
     };
-    const auto floor_decode = write_new (decoded_bytes);
-    const auto floor_playbacks = write_new (decoded_bytes);
+    double floor_plain = 0.0, floor_large = 0.0;
+    for (int i = 0; i < 2; ++i) // twice each, as the load writes it twice: decoded data and playbacks
+    {
+        floor_plain += 0.5 * write_new (decoded_bytes, false);
+        floor_large += 0.5 * write_new (decoded_bytes, true);
+    }
     const auto floor_read = seconds_of ([&] {
         std::vector<size_t> zeros (ParallelRanges::num_ranges (length, (size_t) 16 << 20), 0);
         ParallelRanges::run (length, (size_t) 16 << 20, [&] (size_t first, size_t last, size_t part) {
@@ -302,9 +310,9 @@ void print_passes (VornModel& model, const juce::MemoryBlock& block, double load
     std::printf ("\nThe largest load pass by pass (each once; %zu threads share a pass):\n", ParallelRanges::num_ranges (length, (size_t) 16 << 20));
     for (const auto& row : rows)
         std::printf ("  %-66s %10.1f ms\n", row.name, row.seconds * 1.0e3);
-    std::printf ("  floors: %.0f MB of new memory written once %.1f ms (twice: decoded data and playbacks),\n"
+    std::printf ("  floors: %.0f MB of new memory written once (mean of two) %.1f ms plain, %.1f ms in large pages,\n"
                  "          the %.0f MB block read once %.1f ms\n",
-                 (double) decoded_bytes / 1.0e6, (floor_decode + floor_playbacks) * 0.5e3, (double) length / 1.0e6, floor_read * 1.0e3);
+                 (double) decoded_bytes / 1.0e6, floor_plain * 1.0e3, floor_large * 1.0e3, (double) length / 1.0e6, floor_read * 1.0e3);
     std::printf ("The largest save: encoding the values into new memory %.1f ms, the whole save (the median above) %.1f ms\n",
                  encode_seconds * 1.0e3, save_seconds * 1.0e3);
 }

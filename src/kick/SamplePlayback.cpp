@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <new>
 #include <vector>
 
 namespace ormo
@@ -71,7 +72,9 @@ SampleData SampleData::uninitialised (int size)
 {
     SampleData data;
     data._size = juce::jmax (0, size);
-    data._data.reset (new float[(size_t) data._size]); // no value: not cleared
+    data._data.reset (static_cast<float*> (LargeMemory::allocate ((size_t) data._size * sizeof (float)))); // not cleared
+    if (data._data == nullptr)
+        throw std::bad_alloc();
     return data;
 }
 

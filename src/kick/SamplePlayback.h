@@ -1,5 +1,7 @@
 #pragma once
 
+#include "foundation/LargeMemory.h"
+
 #include <juce_core/juce_core.h>
 
 #include <memory>
@@ -7,7 +9,8 @@
 namespace ormo
 {
 /** The floats of a layer's playback: a fixed number, made once. Unlike an array, it is
-    allocated without being cleared, so that a layer of hundreds of MB is written once. */
+    allocated without being cleared, so that a layer of hundreds of MB is written once,
+    and a long one in large pages (`LargeMemory`), which its first write fills faster. */
 class SampleData
 {
 public:
@@ -32,7 +35,7 @@ public:
     float operator[] (int i) const noexcept { return _data[(size_t) i]; }
 
 private:
-    std::unique_ptr<float[]> _data;
+    std::unique_ptr<float[], LargeMemory::Free> _data;
     int _size = 0;
 };
 

@@ -1,5 +1,6 @@
 #include "state/XmlBinaryValues.h"
 
+#include "foundation/LargeMemory.h"
 #include "foundation/ParallelRanges.h"
 
 #include <array>
@@ -80,8 +81,11 @@ bool XmlBinaryValues::decode (const char* chars, size_t length, size_t num_bytes
     const auto& table = six_bits_of();
     const auto* in = reinterpret_cast<const juce::uint8*> (chars);
 
+    // This very block becomes the tree's value (swapped, never copied): advised before
+    // its first write, a large one fills in large pages.
     juce::MemoryBlock block (num_bytes, false);
     auto* dest = static_cast<juce::uint8*> (block.getData());
+    LargeMemory::advise (dest, num_bytes);
 
     // Whole groups, on several threads for the samples of a large state (a new block's
     // pages are slow to touch the first time; each thread touches its own).

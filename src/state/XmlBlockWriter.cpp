@@ -1,5 +1,6 @@
 #include "state/XmlBlockWriter.h"
 
+#include "foundation/LargeMemory.h"
 #include "state/XmlBinaryValues.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -132,6 +133,7 @@ juce::MemoryBlock XmlBlockWriter::write (const juce::ValueTree& light) const
 
     juce::MemoryBlock block (total, false);
     auto* out = static_cast<char*> (block.getData());
+    LargeMemory::advise (out, total); // before the first write: a large block fills in large pages
     size_t copied = 0;
     auto* end = out;
     for (size_t i = 0; i < found.size(); ++i)

@@ -1,5 +1,6 @@
 #include "kick/SampleDecoder.h"
 #include "kick/SamplePlayback.h"
+#include "support/LargePages.h"
 #include "support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -312,6 +313,10 @@ TEST (SamplePlayback, ALongLayerIsReadOnSeveralThreadsWithItsPeakAsOneThreadRead
     EXPECT_TRUE (std::equal (expected.begin(), expected.end(), playback->samples.begin()));
     EXPECT_EQ (peak_read, peak);
     EXPECT_EQ (SamplePlayback::stored_peak (juce::var (stored)), peak);
+    if (test::large_pages_on_advice()) // so long a layer fills large pages: advised before it was written
+    {
+        EXPECT_TRUE (test::in_large_page_memory (playback->samples.begin() + count / 2));
+    }
 
     // Beyond the render's reach the values are left out, but the peak still covers them.
     float peak_of_short = -1.0f;

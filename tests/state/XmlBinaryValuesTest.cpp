@@ -1,10 +1,12 @@
 #include "state/XmlBinaryValues.h"
+#include "state/XmlBlockWriter.h"
 
 #include <gtest/gtest.h>
 
 #include <random>
 #include <string>
 
+#include "support/LargePages.h"
 #include "support/RandomBytes.h"
 
 using namespace ormo;
@@ -203,5 +205,32 @@ TEST (XmlBinaryValues, TheUtf8CheckAnswersAsTheFrameworksForEveryText)
         EXPECT_FALSE (XmlBounds::is_valid_utf8 (text.data(), text.size())) << offset;
         text += "\xac" + std::string (offset, 'y');
         EXPECT_TRUE (XmlBounds::is_valid_utf8 (text.data(), text.size())) << offset;
+    }
+}
+
+TEST (XmlBinaryValues, LargeValuesAreDecodedAndSavedIntoMemoryAdvisedForLargePages)
+{
+    // The block decoded is the one the tree keeps; advised only before its first write
+    // does it fill in large pages. The same for the block a save hands over.
+    juce::MemoryBlock data (12 << 20, false);
+    auto* bytes = static_cast<juce::uint8*> (data.getData());
+    for (size_t i = 0; i < data.getSize(); ++i)
+        bytes[i] = (juce::uint8) ((i * 2654435761u) >> 13);
+    std::string chars (XmlBinaryValues::encoded_length (data.getSize()), ' ');
+    XmlBinaryValues::encode (data.getData(), data.getSize(), chars.data());
+
+    juce::MemoryBlock decoded;
+    ASSERT_TRUE (XmlBinaryValues::decode (chars.data(), chars.size(), data.getSize(), decoded));
+    EXPECT_EQ (decoded, data);
+
+    juce::ValueTree tree ("Kettrima_Plugin");
+    tree.setProperty ("wave_data", data, nullptr);
+    const auto saved = XmlBlockWriter::write_tree (tree);
+    EXPECT_GT (saved.getSize(), chars.size());
+
+    if (test::large_pages_on_advice())
+    {
+        EXPECT_TRUE (test::in_large_page_memory (static_cast<const char*> (decoded.getData()) + decoded.getSize() / 2));
+        EXPECT_TRUE (test::in_large_page_memory (static_cast<const char*> (saved.getData()) + saved.getSize() / 2));
     }
 }
