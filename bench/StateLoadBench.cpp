@@ -228,10 +228,44 @@ double seconds_of (const std::function<void()>& pass)
     return std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count();
 }
 
+/** The machine's counters of large pages (Linux, whole system): pages given on a fault,
+    faults that fell back to small pages, and waits for the kernel to make room for one.
+    Large pages are fast to fill only while the kernel has them free. */
+struct LargePageCounts
+{
+    long long given = 0, fell_back = 0, compaction_stalls = 0;
+
+    static LargePageCounts now()
+    {
+        LargePageCounts counts;
+        juce::StringArray lines;
+        lines.addLines (juce::File ("/proc/vmstat").loadFileAsString());
+        for (const auto& line : lines)
+        {
+            const auto value = line.fromFirstOccurrenceOf (" ", false, false).getLargeIntValue();
+            if (line.startsWith ("thp_fault_alloc "))
+                counts.given = value;
+            else if (line.startsWith ("thp_fault_fallback "))
+                counts.fell_back = value;
+            else if (line.startsWith ("compact_stall "))
+                counts.compaction_stalls = value;
+        }
+        return counts;
+    }
+
+    /** What happened since `before`, as a line's end. */
+    juce::String since (const LargePageCounts& before) const
+    {
+        return juce::String (given - before.given) + " given, " + juce::String (fell_back - before.fell_back) + " fell back to small pages, "
+               + juce::String (compaction_stalls - before.compaction_stalls) + " compaction stalls";
+    }
+};
+
 /** The load's passes over a large block one by one, each once, as the load makes them,
     and the floors of the memory work they do: where the time of a large load goes. */
-void print_passes (VornModel& model, const juce::MemoryBlock& block, double load_seconds, double save_seconds)
+void print_passes (VornModel& model, const juce::MemoryBlock& block, double load_seconds, double save_seconds, const juce::String& large_pages_of_loads)
 {
+    const auto before_passes = LargePageCounts::now();
     const char* text = nullptr;
     size_t length = 0;
     if (! XmlBounds::text_of_block (block.getData(), (int) block.getSize(), text, length))
@@ -272,6 +306,7 @@ void print_passes (VornModel& model, const juce::MemoryBlock& block, double load
                           }
                       }) });
     rows.push_back ({ "the whole load (the median above, its parts and the applying)", load_seconds });
+    const auto large_pages_of_passes = LargePageCounts::now().since (before_passes);
 
     // Floors: the same amount of new memory written once, and read once, on the same
     // threads; the memory both as plain allocations give it and in large pages, as the
@@ -283,10 +318,15 @@ void print_passes (VornModel& model, const juce::MemoryBlock& block, double load
         });
     };
     double floor_plain = 0.0, floor_large = 0.0;
+    LargePageCounts before_floor, after_floor;
     for (int i = 0; i < 2; ++i) // twice each, as the load writes it twice: decoded data and playbacks
     {
         floor_plain += 0.5 * write_new (decoded_bytes, false);
+        const auto before = LargePageCounts::now();
         floor_large += 0.5 * write_new (decoded_bytes, true);
+        const auto after = LargePageCounts::now();
+        after_floor = { after_floor.given + after.given - before.given, after_floor.fell_back + after.fell_back - before.fell_back,
+                        after_floor.compaction_stalls + after.compaction_stalls - before.compaction_stalls };
     }
     const auto floor_read = seconds_of ([&] {
         std::vector<size_t> zeros (ParallelRanges::num_ranges (length, (size_t) 16 << 20), 0);
@@ -313,6 +353,9 @@ void print_passes (VornModel& model, const juce::MemoryBlock& block, double load
     std::printf ("  floors: %.0f MB of new memory written once (mean of two) %.1f ms plain, %.1f ms in large pages,\n"
                  "          the %.0f MB block read once %.1f ms\n",
                  (double) decoded_bytes / 1.0e6, floor_plain * 1.0e3, floor_large * 1.0e3, (double) length / 1.0e6, floor_read * 1.0e3);
+    std::printf ("  large pages (counted for the whole machine): the loads above %s;\n"
+                 "          these passes %s; the floor in large pages %s\n",
+                 large_pages_of_loads.toRawUTF8(), large_pages_of_passes.toRawUTF8(), after_floor.since (before_floor).toRawUTF8());
     std::printf ("The largest save: encoding the values into new memory %.1f ms, the whole save (the median above) %.1f ms\n",
                  encode_seconds * 1.0e3, save_seconds * 1.0e3);
 }
@@ -398,7 +441,9 @@ int main (int argc, char** argv)
                 const auto elements = count_elements (state.tree);
                 state.tree = {};
                 reset_peak_memory();
+                const auto before_loads = LargePageCounts::now();
                 const auto seconds = median_load_seconds (model, block);
+                const auto large_pages_of_loads = LargePageCounts::now().since (before_loads);
                 const auto peak = peak_memory_mb();
                 auto problem = c.check ? c.check (model) : juce::String();
                 size_t saved_size = 0;
@@ -413,7 +458,7 @@ int main (int argc, char** argv)
                 if (problem.isNotEmpty())
                     result = 1;
                 else if (block.getSize() > 100 * 1000 * 1000)
-                    print_passes (model, block, seconds, save_seconds);
+                    print_passes (model, block, seconds, save_seconds, large_pages_of_loads);
             }
         }
         processor.reset();
