@@ -341,9 +341,10 @@ void print_passes (VornModel& model, const juce::MemoryBlock& block, double load
     {
         const auto source = tree.getChildWithName (ID::PARTS).getChildWithName (type).getChild (0);
         const auto* data = source[WaveState::WAVE_DATA_ID].getBinaryData();
-        encode_seconds += seconds_of ([data] {
-            juce::HeapBlock<char> chars (XmlBinaryValues::encoded_length (data->getSize()));
-            XmlBinaryValues::encode (data->getData(), data->getSize(), chars.get());
+        encode_seconds += seconds_of ([data] { // into a block made as the save makes its own
+            juce::MemoryBlock chars (XmlBinaryValues::encoded_length (data->getSize()), false);
+            LargeMemory::advise (chars.getData(), chars.getSize());
+            XmlBinaryValues::encode (data->getData(), data->getSize(), static_cast<char*> (chars.getData()));
         });
     }
 
