@@ -9,7 +9,6 @@
 #include <vector>
 
 using namespace ormo;
-using namespace ormo::test;
 
 namespace
 {
@@ -37,7 +36,7 @@ TEST (LargeMemory, BlocksOfEverySizeKeepTheirContentsAndOnlyLargeOnesAreAdvised)
 {
     // Written before advice and after: advice never changes a byte, inside the range or next to it.
     const size_t min = LargeMemory::min_advised_size;
-    const bool advice_works = large_pages_on_advice();
+    const bool advice_works = test::large_pages_on_advice();
     for (size_t size : { (size_t) 0, (size_t) 1, (size_t) 4097, min - 1, min, min + 3, 5 * LargeMemory::huge_page_size + 12345 })
     {
         SCOPED_TRACE (size);
@@ -49,8 +48,8 @@ TEST (LargeMemory, BlocksOfEverySizeKeepTheirContentsAndOnlyLargeOnesAreAdvised)
             EXPECT_EQ (address % LargeMemory::huge_page_size, 0u);
             if (advice_works) // the first and the last extent, before anything touched them
             {
-                EXPECT_TRUE (in_large_page_memory (data.get()));
-                EXPECT_TRUE (in_large_page_memory (data.get() + size - 1));
+                EXPECT_TRUE (test::in_large_page_memory (data.get()));
+                EXPECT_TRUE (test::in_large_page_memory (data.get() + size - 1));
             }
         }
         fill (data.get(), size, size);
@@ -81,7 +80,7 @@ TEST (LargeMemory, AdviceOnAPlainBlockCoversItsWholeExtentsAndLeavesItsNeighbour
 {
     // A block from malloc is not page-aligned: the advice must round inwards, or the
     // system refuses it, and must not reach past the block into memory that others use.
-    if (! large_pages_on_advice())
+    if (! test::large_pages_on_advice())
         GTEST_SKIP() << "this system gives no large pages on advice";
 
     const size_t size = 24 * mib + 777;
@@ -92,12 +91,12 @@ TEST (LargeMemory, AdviceOnAPlainBlockCoversItsWholeExtentsAndLeavesItsNeighbour
     EXPECT_GE (advised, size - 2 * LargeMemory::huge_page_size);
 
     const auto first_whole = (reinterpret_cast<std::uintptr_t> (inner) + LargeMemory::huge_page_size - 1) & ~(std::uintptr_t) (LargeMemory::huge_page_size - 1);
-    EXPECT_TRUE (in_large_page_memory (reinterpret_cast<const void*> (first_whole)));
-    EXPECT_TRUE (in_large_page_memory (reinterpret_cast<const void*> (first_whole + advised - 1)));
-    if (! large_pages_always())
+    EXPECT_TRUE (test::in_large_page_memory (reinterpret_cast<const void*> (first_whole)));
+    EXPECT_TRUE (test::in_large_page_memory (reinterpret_cast<const void*> (first_whole + advised - 1)));
+    if (! test::large_pages_always())
     {
-        EXPECT_FALSE (in_large_page_memory (reinterpret_cast<const void*> (first_whole - 1)));
-        EXPECT_FALSE (in_large_page_memory (reinterpret_cast<const void*> (first_whole + advised)));
+        EXPECT_FALSE (test::in_large_page_memory (reinterpret_cast<const void*> (first_whole - 1)));
+        EXPECT_FALSE (test::in_large_page_memory (reinterpret_cast<const void*> (first_whole + advised)));
     }
     EXPECT_EQ (first_changed (block.data(), block.size(), 3), block.size());
 }
