@@ -181,10 +181,12 @@ void Synth::handleController (int midi_channel, int controller_number, int contr
 
 void Synth::_render_voices (StereoBuffer& view, int n) noexcept
 {
-    // The framework's loop, over the same voices in the same order.
+    // The framework's loop, over the same voices in the same order. No hook takes the
+    // list of sources with per-voice hooks again inside a sub-block, so it is taken once.
+    const auto& hook_sources = *mod_src_provider->voice_subblock_srcs.get_current_raw();
     for (auto* voice : voices)
         if (voice->isActive())
-            voice->render_sub_block (view, n);
+            voice->render_sub_block (view, n, hook_sources);
 }
 
 void Synth::renderNextSubBlock (juce::AudioBuffer<float>& buffer, int start, int n) noexcept

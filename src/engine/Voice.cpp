@@ -232,15 +232,21 @@ void Voice::renderNextBlock (juce::AudioBuffer<float>& buffer, int start, int n)
 
 void Voice::render_sub_block (StereoBuffer& view, int n) noexcept
 {
-    auto& provider = *synth->mod_src_provider;
-    provider.on_render_subblock_start (this, n);
+    render_sub_block (view, n, *synth->mod_src_provider->voice_subblock_srcs.get_current_raw());
+}
+
+void Voice::render_sub_block (StereoBuffer& view, int n, const juce::Array<std::shared_ptr<IModSrc>>& hook_sources) noexcept
+{
+    for (const auto& source : hook_sources)
+        source->on_render_subblock_start (this, n);
 
     if (synth->param_registry->AT_count_down_voice (voice_id, n))
         _force_update_modulation();
 
     render_next_subblock (view, n);
 
-    provider.on_render_subblock_end (this, n);
+    for (const auto& source : hook_sources)
+        source->on_render_subblock_end (this, n);
 
     if (envelope.stage == AnalogADSR::idle)
         _clear_crt_note();

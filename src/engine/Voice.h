@@ -7,9 +7,11 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 
 #include <atomic>
+#include <memory>
 
 namespace ormo
 {
+class IModSrc;
 class Synth;
 
 /** The base of the product's voice. Turns the framework's note callbacks into the
@@ -47,6 +49,10 @@ public:
     /** renderNextBlock on a view of the sub-block, called by the synthesiser without a
         virtual call and with the view it made for the sub-block. */
     void render_sub_block (StereoBuffer& output, int num_samples) noexcept;
+
+    /** The same, with the sources that have per-voice sub-block hooks, which the
+        synthesiser takes once for all voices of the sub-block. No allocation, no lock. */
+    void render_sub_block (StereoBuffer& output, int num_samples, const juce::Array<std::shared_ptr<IModSrc>>& hook_sources) noexcept;
 
     /** Whether the voice has a note: the framework's test (a valid note), inline. */
     bool isActive() const noexcept final

@@ -29,7 +29,8 @@ struct LinearRamp
     /** A target equal to the present one within float tolerance is ignored. */
     void set_target (float new_target) noexcept
     {
-        if (equal_within_tolerance (new_target, target))
+        // The same target, as at every steady gain, returns at once.
+        if (new_target == target || equal_within_tolerance (new_target, target))
             return;
 
         if (steps_per_ramp <= 0)

@@ -64,6 +64,42 @@ void VornVoice::render_next_subblock (StereoBuffer& output, int n) noexcept
 {
     gain_ramp.set_target (_master_gain());
 
+    // Most sub-blocks are one sample long (every note starts its own): at a steady gain,
+    // a sample that neither reaches the kick's last one nor ends the fade takes the same
+    // steps as in the loop below, without its set-up.
+    if (n == 1 && ! gain_ramp.is_ramping() && kick != nullptr && isActive() && position < kick->samples.size() - 1)
+    {
+        const auto gain = gain_ramp.target;
+        const auto sample = kick->samples.begin()[position];
+        float y;
+        if (choke > 0.0f)
+        {
+            const auto next_fade = choke - choke_step;
+            if (! (next_fade > 0.0f))
+            {
+                _render_samples (output, n);
+                return;
+            }
+            const auto x = sample * choke;
+            choke = next_fade;
+            y = gain * x * velocity_gain;
+        }
+        else
+        {
+            y = gain * sample * velocity_gain;
+        }
+        *output.left += y;
+        *output.right += y;
+        ++position;
+        return;
+    }
+
+    _render_samples (output, n);
+}
+
+void VornVoice::_render_samples (StereoBuffer& output, int n) noexcept
+{
+
     // The loop works on locals: its stores into the output could otherwise, for all the
     // compiler knows, change the voice's members, which it would then read anew each time.
     auto ramp = gain_ramp;

@@ -51,5 +51,8 @@ public:
 
 private:
     float _master_gain() const noexcept;
+    /** The sub-block sample by sample, once the gain's target is set. Audio thread: no
+        allocation, no lock. */
+    void _render_samples (StereoBuffer& output, int num_samples) noexcept;
 };
 } // namespace ormo
