@@ -82,6 +82,44 @@ TEST_F (VoiceTest, EverySampleOfTheKickComesInOrderWhateverTheHostBlocks)
     }
 }
 
+TEST_F (VoiceTest, OneSampleSubBlocksMixBitForBitAsLongOnes)
+{
+    // Distinct samples and a velocity below full, so that a factor taken in another order
+    // or a sample from the wrong place changes the result.
+    std::vector<float> kick (300);
+    for (size_t j = 0; j < kick.size(); ++j)
+        kick[j] = 0.3f + 0.0007f * (float) j;
+    publish_kick (kick);
+    set_ranged ("velocity_on", 1.0f);
+
+    // The first note fades from 40 to its end, the second plays to the kick's last sample;
+    // in blocks of one sample every sub-block is one sample long.
+    auto render = [&] (int block) {
+        processor->reset();
+        std::vector<float> out;
+        for (int start = 0; start < 400; start += block)
+        {
+            juce::MidiBuffer midi;
+            for (const auto& [position, note] : { std::pair { 0, 60 }, std::pair { 40, 61 } })
+                if (position >= start && position < start + block)
+                    midi.addEvent (juce::MidiMessage::noteOn (1, note, (juce::uint8) 93), position - start);
+            const auto part = play (std::min (block, 400 - start), midi);
+            out.insert (out.end(), part.begin(), part.end());
+        }
+        return out;
+    };
+
+    const auto whole = render (400);
+    ASSERT_NE (whole[10], 0.0f);
+    ASSERT_NE (whole[60], 0.0f);
+    for (const int block : { 1, 3 })
+    {
+        const auto out = render (block);
+        for (size_t i = 0; i < whole.size(); ++i)
+            ASSERT_EQ (out[i], whole[i]) << "blocks of " << block << ", sample " << i;
+    }
+}
+
 TEST_F (VoiceTest, ANoteOnDuringAFadeDoesNotRestartIt)
 {
     publish_kick (std::vector<float> (5000, 1.0f));
