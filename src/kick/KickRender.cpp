@@ -14,6 +14,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <optional>
 #include <thread>
 
 namespace ormo
@@ -93,16 +94,6 @@ namespace
     };
 } // namespace
 
-/** The slots of the chunks in flight and the threads that work on them, kept from one
-    render to the next. */
-struct KickRender::Scratch
-{
-    explicit Scratch (int num_workers) : slots (new Slot[num_slots]()), workers (num_workers) {}
-
-    std::unique_ptr<Slot[]> slots;
-    RenderWorkers workers;
-};
-
 namespace
 {
     /** The samples of one render as chunks that several threads take step by step; the
@@ -159,8 +150,12 @@ namespace
             return (std::int64_t) chunk * num_steps + steps_done;
         }
 
+        void operator() (bool caller) noexcept { work (caller); }
+
         /** Runs steps until every chunk is done (the calling thread) or until no step is
-            left to take (a worker). A thread that finds nothing to take spins a short
+            left to take (a worker). A worker may still be here after the render returned:
+            then every step was taken, so it touches only this object's counters (and reads
+            the slots' progress, which it can no longer claim) and leaves. A thread that finds nothing to take spins a short
             while, then naps: yielding instead would keep it competing for a core with
             the thread that holds the step needed next, and with the host's threads.
             Allocates nothing, takes no lock. */
@@ -547,6 +542,18 @@ namespace
     };
 } // namespace
 
+/** The slots of the chunks in flight, the threads that work on them and the renders'
+    own state, kept from one render to the next. A render's state stays as it is until
+    the workers left it, which may be after the render returned: the workers go last. */
+struct KickRender::Scratch
+{
+    explicit Scratch (int num_workers) : slots (new Slot[num_slots]()), workers (num_workers) {}
+
+    std::unique_ptr<Slot[]> slots;
+    std::optional<Pipeline> pipelines[RenderWorkers::num_places];
+    RenderWorkers workers;
+};
+
 KickRender::KickRender (int num_workers)
     : _num_workers (num_workers >= 0 ? num_workers : RenderWorkers::default_num_workers())
 {
@@ -625,7 +632,8 @@ void KickRender::_render_samples (float* out, int num_samples)
     const double rate = render_rate;
     const double inv_rate = 1.0 / rate;
 
-    Pipeline pipeline;
+    const auto place = _scratch->workers.vacate_next_place();
+    auto& pipeline = _scratch->pipelines[place].emplace();
     pipeline.rate = rate;
     pipeline.num_samples = num_samples;
     pipeline.num_chunks = (num_samples + chunk_size - 1) / chunk_size;
@@ -675,7 +683,6 @@ void KickRender::_render_samples (float* out, int num_samples)
     pipeline.split = punch_protect && ! pipeline.bypass;
     pipeline.clip = clip;
 
-    auto job = [&pipeline] (bool caller) noexcept { pipeline.work (caller); };
-    _scratch->workers.run (job);
+    _scratch->workers.run (place, pipeline);
 }
 } // namespace ormo

@@ -7,7 +7,7 @@ namespace ormo
 struct RenderWorkers::Worker
 {
     juce::WaitableEvent wake;
-    unsigned seen = 0;
+    std::uint64_t seen = 0;
     std::thread thread;
 };
 
@@ -69,18 +69,30 @@ void RenderWorkers::_serve (Worker& worker)
     }
 }
 
-void RenderWorkers::_run (JobFunction function, void* context)
+int RenderWorkers::vacate_next_place()
 {
-    // 0 stands for no open run, so the count skips it when it wraps round.
-    auto generation = _generation.load() + 1;
-    if (generation == 0)
-        generation = 1;
+    const auto place = _place_of (_generation.load() + 1);
+
+    // A worker counts itself in before it looks whether the job is open, and the job was
+    // closed when its run returned: once nobody is inside, nobody will enter it any more.
+    for (int spins = 0; _places[place].inside.load() != 0; ++spins)
+        if (spins > 100)
+            std::this_thread::yield();
+
+    return place;
+}
+
+void RenderWorkers::_run (int place_index, JobFunction function, void* context)
+{
+    const auto generation = _generation.load() + 1;
+    jassert (place_index == _place_of (generation));
+    auto& place = _places[place_index];
 
     // Opened before it is announced: a worker that reads the new number finds the run
     // open, so every worker woken for a run takes part in it while the caller is inside.
-    _function = function;
-    _context = context;
-    _open.store (generation);
+    place.function = function;
+    place.context = context;
+    place.open.store (generation);
     _generation.store (generation);
 
     for (auto& worker : _threads)
@@ -88,24 +100,21 @@ void RenderWorkers::_run (JobFunction function, void* context)
 
     function (context, true);
 
-    // A worker counts itself in before it looks whether the job is open, so once the job
-    // is closed and nobody is inside, nobody will enter it any more.
-    _open.store (0);
-
-    for (int spins = 0; _inside.load() != 0; ++spins)
-        if (spins > 100)
-            std::this_thread::yield();
+    // Workers still inside leave by themselves; this place's job stays as it is until
+    // they did (see vacate_next_place).
+    place.open.store (0);
 }
 
-void RenderWorkers::_take_part (unsigned generation)
+void RenderWorkers::_take_part (std::uint64_t generation)
 {
-    _inside.fetch_add (1);
+    auto& place = _places[_place_of (generation)];
+    place.inside.fetch_add (1);
 
-    // A worker that read the number of an earlier run and was held up until this one
-    // opened stays out: it takes part in this run once it wakes for it.
-    if (_open.load() == generation)
-        _function (_context, false);
+    // A worker that read the number of an earlier run and was held up until that run
+    // closed stays out: it takes part in the next run once it wakes for it.
+    if (place.open.load() == generation)
+        place.function (place.context, false);
 
-    _inside.fetch_sub (1);
+    place.inside.fetch_sub (1);
 }
 } // namespace ormo

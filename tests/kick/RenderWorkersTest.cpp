@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <optional>
 #include <set>
 #include <thread>
 
@@ -52,57 +53,133 @@ namespace
     };
 } // namespace
 
-TEST (RenderWorkers, EveryRunReturnsOnlyAfterEveryThreadLeftItsJob)
+TEST (RenderWorkers, EachThreadEntersARunOnceAndAPlaceIsReusedOnlyOnceItsWorkersLeft)
 {
+    /** One run's job with its record: it must stay until its place is vacated. */
+    struct Job
+    {
+        RunRecord record;
+        bool held = false;
+        int num_workers = 0;
+
+        void operator() (bool caller)
+        {
+            record.enter (caller);
+
+            // Held runs: the caller stays inside until every worker came in, so every
+            // worker takes part. Brief runs: the caller leaves at once; their workers
+            // mostly wake after it, late for that run and into the next one, which they
+            // must then enter only once.
+            if (held && caller)
+            {
+                EXPECT_TRUE (eventually ([&] { return record.entered.load() >= 1 + num_workers; }));
+            }
+            else if (! caller)
+            {
+                for (int i = 0; i < 20; ++i)
+                    std::this_thread::yield();
+            }
+
+            --record.inside;
+        }
+    };
+
     for (int num_workers : { 0, 1, 3 })
     {
+        // Before the workers, so that they are joined before the jobs go.
+        std::optional<Job> jobs[RenderWorkers::num_places];
         RenderWorkers workers (num_workers);
         ASSERT_EQ (workers.get_num_workers(), num_workers);
 
+        int last_place = -1;
+
         for (int run = 0; run < 400; ++run)
         {
-            RunRecord record;
+            // The places take turns, so a run's workers have a whole run's time to leave.
+            const auto place = workers.vacate_next_place();
+            ASSERT_TRUE (place >= 0 && place < RenderWorkers::num_places);
+            ASSERT_NE (place, last_place);
+            last_place = place;
 
-            // Held runs: the caller stays inside until every worker came in, and each worker
-            // leaves only after the caller's own job ended, so `run` has to wait for them.
-            // Brief runs: the caller leaves at once; their workers mostly wake after it, late
-            // for that run and into the next one, which they must then enter only once.
-            const bool held = run % 2 == 0;
-
-            auto job = [&] (bool caller) {
-                record.enter (caller);
-
-                if (held && caller)
-                {
-                    EXPECT_TRUE (eventually ([&] { return record.entered.load() >= 1 + num_workers; }));
-                    record.caller_left = true;
-                }
-                else if (held)
-                {
-                    EXPECT_TRUE (eventually ([&] { return record.caller_left.load(); }));
-                    for (int i = 0; i < 20; ++i)
-                        std::this_thread::yield();
-                }
-
-                --record.inside;
-            };
-
-            workers.run (job);
-
-            ASSERT_EQ (record.inside.load(), 0) << num_workers << " workers, run " << run;
-            ASSERT_EQ (record.callers.load(), 1);
-            ASSERT_EQ ((int) record.threads.size(), record.entered.load()) << "a thread entered one run twice";
-            ASSERT_EQ (record.threads.count (std::this_thread::get_id()), 1u);
-            if (held)
+            // Whoever was inside the run that held this place has left it for good.
+            if (jobs[place].has_value())
             {
-                ASSERT_EQ (record.entered.load(), 1 + num_workers) << "every worker takes part in a run that waits for it";
+                const auto& before = jobs[place]->record;
+                ASSERT_EQ (before.inside.load(), 0) << num_workers << " workers, run " << run;
+                ASSERT_EQ (before.callers.load(), 1);
+                ASSERT_EQ ((int) before.threads.size(), before.entered.load()) << "a thread entered one run twice";
+                ASSERT_EQ (before.threads.count (std::this_thread::get_id()), 1u);
+                ASSERT_LE (before.entered.load(), 1 + num_workers);
             }
-            else
+
+            auto& job = jobs[place].emplace();
+            job.held = run % 3 == 0;
+            job.num_workers = num_workers;
+            workers.run (place, job);
+
+            ASSERT_EQ (job.record.callers.load(), 1);
+            if (job.held)
             {
-                ASSERT_LE (record.entered.load(), 1 + num_workers);
+                ASSERT_EQ (job.record.entered.load(), 1 + num_workers) << "every worker takes part in a run that waits for it";
             }
         }
     }
+}
+
+TEST (RenderWorkers, ARunReturnsWithoutWaitingForAWorkerStillInside)
+{
+    std::atomic<bool> release { false };
+    std::atomic<bool> released { false };
+    std::atomic<int> inside { 0 };
+    std::atomic<int> entered { 0 };
+    std::atomic<int> second_count { 0 };
+
+    // The first worker in stays until released; the caller waits only until one came in.
+    auto holding = [&] (bool caller) {
+        ++inside;
+        if (caller)
+        {
+            EXPECT_TRUE (eventually ([&] { return entered.load() >= 1; }));
+        }
+        else if (entered.fetch_add (1) == 0)
+        {
+            EXPECT_TRUE (eventually ([&] { return release.load(); }));
+            released = true;
+        }
+        --inside;
+    };
+
+    auto counting = [&] (bool caller) {
+        ++second_count;
+        if (caller)
+        {
+            EXPECT_TRUE (eventually ([&] { return second_count.load() >= 2; }));
+        }
+    };
+
+    // After the jobs, so that its workers are joined before the jobs go.
+    RenderWorkers workers (2);
+    ASSERT_EQ (workers.get_num_workers(), 2);
+
+    const auto first = workers.vacate_next_place();
+    workers.run (first, holding);
+    EXPECT_GE (inside.load(), 1) << "the run waited for its held worker";
+
+    // The next run has the other place and goes on with the other worker.
+    const auto second = workers.vacate_next_place();
+    EXPECT_NE (second, first);
+    workers.run (second, counting);
+    EXPECT_FALSE (released.load());
+
+    // The first place comes back only once its worker left it.
+    std::thread releaser ([&] {
+        std::this_thread::sleep_for (std::chrono::milliseconds (20));
+        release = true;
+    });
+    EXPECT_EQ (workers.vacate_next_place(), first);
+    EXPECT_TRUE (released.load());
+    EXPECT_EQ (inside.load(), 0);
+    releaser.join();
 }
 
 TEST (RenderWorkers, WorkersTakePartAndLeaveWhenTheirOwnerGoes)
@@ -110,25 +187,37 @@ TEST (RenderWorkers, WorkersTakePartAndLeaveWhenTheirOwnerGoes)
     int fewest_threads = 4;
 
     {
+        std::atomic<int> counts[RenderWorkers::num_places];
+        auto job_for = [&counts] (int place) {
+            return [&counts, place] (bool caller) {
+                ++counts[place];
+                if (caller)
+                {
+                    EXPECT_TRUE (eventually ([&] { return counts[place].load() >= 4; }));
+                }
+            };
+        };
+        auto job_0 = job_for (0);
+        auto job_1 = job_for (1);
+        static_assert (RenderWorkers::num_places == 2);
+
         RenderWorkers workers (3);
 
         // Each run's workers, woken for it, join the caller while it waits for them.
         for (int run = 0; run < 20; ++run)
         {
-            std::atomic<int> count { 0 };
-            auto job = [&] (bool caller) {
-                ++count;
-                if (caller)
-                {
-                    EXPECT_TRUE (eventually ([&] { return count.load() >= 4; }));
-                }
-            };
-            workers.run (job);
-            fewest_threads = std::min (fewest_threads, count.load());
+            const auto place = workers.vacate_next_place();
+            counts[place] = 0;
+            if (place == 0)
+                workers.run (place, job_0);
+            else
+                workers.run (place, job_1);
+            fewest_threads = std::min (fewest_threads, counts[place].load());
         }
     }
 
-    // Destroyed with its workers asleep: the destructor returned, so all were joined.
+    // Destroyed with its workers asleep or leaving a job: the destructor returned, so all
+    // were joined.
     EXPECT_EQ (fewest_threads, 4);
 }
 } // namespace ormo::test
