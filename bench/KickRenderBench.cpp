@@ -239,14 +239,18 @@ bool every_layer_plays_to_the_end (void (*set) (KickRender&), double rate)
     return true;
 }
 
-/** The ladder filter alone over n samples, driven as the render drives it: every 32
-    samples new cutoff, resonance and drive targets computed ahead (moving all the
-    time, so the ramps never rest) and inputs already through the input saturator. The
-    regrouped run is what a render must at least spend; the literal per-sample steps,
-    with their targets set the plain way, are timed as well. */
+/** The ladder filter alone, on the very signal a render gives it: the inputs (after the
+    crossover and the input saturator) and the targets of each control interval that the
+    render fed its ladder, recorded once from a render of the case outside the timing. The
+    regrouped run on them is what a render must at least spend. The literal per-sample
+    steps, with their targets set the plain way, are timed on their own signal (their
+    input saturator is inside the step, so they take the inputs before it): uniform noise
+    at cutoff, resonance and drive that move all the time. */
 struct FloorKernel
 {
-    FloorKernel (double rate_, int n_) : rate (rate_), n (n_), input ((size_t) n_), driven ((size_t) n_), output ((size_t) n_)
+    FloorKernel (const KickRender::LadderFeed& feed)
+        : rate (feed.rate), n ((int) feed.inputs.size()), input ((size_t) n), driven (feed.inputs), output ((size_t) n),
+          targets (feed.targets)
     {
         std::mt19937 rng (9);
         std::uniform_real_distribution<float> u (-1.0f, 1.0f);
@@ -261,9 +265,6 @@ struct FloorKernel
             s.r = 0.85f + 0.15f * std::sin (0.03f * (float) b);
             s.g = std::pow (20.0f, 0.7f + 0.3f * std::sin (0.02f * (float) b));
             settings.push_back (s);
-            targets.push_back (MoogFilter::targets_for (filter.omega_factor, s.hz, s.r, s.g));
-            const auto count = std::min (KickRender::control_interval, n - j0);
-            MoogFilter::drive_inputs (s.g, input.data() + j0, driven.data() + j0, count);
         }
     }
 
@@ -345,8 +346,10 @@ int main (int argc, char** argv)
 
     std::printf ("Kick render, %d renders of each case, in %d turns with the floor and the literal ladder\n"
                  "(each turn: a warm-up run of each, then %d timed runs of each in alternation, all started on\n"
-                 "this thread, which runs the render's ladder). floor = the regrouped ladder alone over as many\n"
-                 "samples, driven as the render drives it; literal = the per-sample ladder steps;\n"
+                 "this thread, which runs the render's ladder). floor = the regrouped ladder alone, replaying\n"
+                 "the inputs and targets the render feeds its ladder in that case (recorded once, untimed;\n"
+                 "fresh bypasses its filter, so there it is the ladder's work the render skips);\n"
+                 "literal = the per-sample ladder steps on noise with moving targets, as many samples;\n"
                  "ratio = render median / floor median; cpu ms = the render's processor time over all its\n"
                  "threads (median). Render threads: %d; AVX2 forms of the runs: %s.\n"
                  "Load average (1, 5 min) at start: %s\n\n",
@@ -368,7 +371,9 @@ int main (int argc, char** argv)
             render.render_rate = rate;
             const auto n = render.get_kick_length();
 
-            FloorKernel floor_kernel (rate, n);
+            KickRender::LadderFeed feed;
+            render.render_recording_ladder (feed);
+            FloorKernel floor_kernel (feed);
             const auto timings = time_in_turns ({ [&] { render.render(); }, [&] { floor_kernel.regrouped(); },
                                                   [&] { floor_kernel.literal(); } });
             const auto& timing = timings[0];

@@ -120,6 +120,7 @@ namespace
         bool split = false;
         bool clip = false;
         MoogFilter* filter = nullptr;
+        KickRender::LadderFeed* feed = nullptr; // sized for the kick; written by the ladder's thread
 
         // The serial steps' own state, each touched only by the thread that runs the step;
         // like the counters below, each on a cache line of its own, so that one thread's
@@ -493,6 +494,14 @@ namespace
                     std::copy (in, in + count, y);
                 else
                     ladder.run_regrouped (in, count, [] (int) noexcept {}, [y] (int k, float filtered) noexcept { y[k] = filtered; });
+
+                if (feed != nullptr)
+                {
+                    const auto j = j0 + offset;
+                    std::copy (in, in + count, feed->inputs.data() + j);
+                    std::copy (y, y + count, feed->outputs.data() + j);
+                    feed->targets[(size_t) (j / block_size)] = slot.control[b].targets;
+                }
             }
         }
 
@@ -623,6 +632,21 @@ std::shared_ptr<juce::Array<float>> KickRender::render()
     return result;
 }
 
+std::shared_ptr<juce::Array<float>> KickRender::render_recording_ladder (LadderFeed& feed)
+{
+    const auto n = is_usable_rate (render_rate) ? get_kick_length() : 0;
+    feed = LadderFeed();
+    feed.rate = render_rate;
+    feed.inputs.resize ((size_t) n);
+    feed.outputs.resize ((size_t) n);
+    feed.targets.resize ((size_t) ((n + block_size - 1) / block_size));
+
+    _feed = &feed;
+    auto kick = render();
+    _feed = nullptr;
+    return kick;
+}
+
 void KickRender::_render_samples (float* out, int num_samples)
 {
     // The threads start with the first render that has samples to make.
@@ -682,6 +706,11 @@ void KickRender::_render_samples (float* out, int num_samples)
     pipeline.bypass = cutoff_at_start.value_at (0.0f) == 1.0f && ! cutoff_has_points;
     pipeline.split = punch_protect && ! pipeline.bypass;
     pipeline.clip = clip;
+    if (_feed != nullptr && _feed->inputs.size() == (size_t) num_samples)
+    {
+        pipeline.feed = _feed;
+        _feed->bypass = pipeline.bypass;
+    }
 
     _scratch->workers.run (place, pipeline);
 }

@@ -10,6 +10,7 @@
 #include <cmath>
 #include <limits>
 #include <memory>
+#include <vector>
 
 namespace ormo
 {
@@ -78,6 +79,22 @@ public:
         Message thread only; never called while `busy`. */
     std::shared_ptr<juce::Array<float>> render();
 
+    /** What a render feeds its ladder, so that the ladder can be measured alone on the very
+        signal it gets: every sample as the ladder takes it (after the crossover and the
+        input saturator), the targets of every control interval, and what the ladder gave.
+        With the filter bypassed the inputs are the mix, which the ladder does not take. */
+    struct LadderFeed
+    {
+        double rate = 0.0;
+        bool bypass = false;
+        std::vector<float> inputs, outputs;
+        std::vector<MoogFilter::Targets> targets;
+    };
+
+    /** `render`, the same samples, recording what the ladder is fed into `feed`. For
+        measurements only: it allocates the record's room beforehand. */
+    std::shared_ptr<juce::Array<float>> render_recording_ladder (LadderFeed& feed);
+
     /** The number of samples a render at this rate makes from the present inputs; 100 while
         the rate is not known or not usable. */
     int get_kick_length() const;
@@ -114,5 +131,6 @@ private:
 
     const int _num_workers;
     std::unique_ptr<Scratch> _scratch;
+    LadderFeed* _feed = nullptr;
 };
 } // namespace ormo

@@ -580,4 +580,63 @@ TEST (KickRender, SharingTheWorkBetweenThreadsChangesNoSample)
         }
     }
 }
+
+TEST (KickRender, TheLaddersRecordedFeedReplaysToWhatTheLadderGave)
+{
+    // A moving filter with punch protection, so that the ladder takes the crossover's upper
+    // band through the input saturator, with targets that change between intervals.
+    std::mt19937 rng (7);
+    KickRender render (2);
+    render.render_rate = 44100.0;
+    for (int i = 0; i < KickRender::num_layers; ++i)
+        render.waves[i].playback = random_layer (rng, 0.6, 44100.0);
+    for (auto i : { KickRender::cutoff_curve, KickRender::resonance_curve, KickRender::drive_curve })
+    {
+        render.curves[i].points = random_curve (rng, 40, 1.5f);
+        render.curves[i].amount = 0.6f;
+    }
+    render.punch_protect = true;
+
+    const auto plain = render.render();
+    KickRender::LadderFeed feed;
+    const auto recorded = render.render_recording_ladder (feed);
+
+    // Recording changes no sample of the kick.
+    ASSERT_EQ (recorded->size(), plain->size());
+    EXPECT_EQ (std::memcmp (recorded->begin(), plain->begin(), sizeof (float) * (size_t) plain->size()), 0);
+
+    const auto n = (size_t) plain->size();
+    ASSERT_FALSE (feed.bypass);
+    ASSERT_EQ (feed.inputs.size(), n);
+    ASSERT_EQ (feed.outputs.size(), n);
+    ASSERT_EQ (feed.targets.size(), (n + KickRender::control_interval - 1) / KickRender::control_interval);
+    EXPECT_EQ (feed.rate, 44100.0);
+
+    int changes = 0;
+    for (size_t b = 1; b < feed.targets.size(); ++b)
+        changes += feed.targets[b].p != feed.targets[b - 1].p || feed.targets[b].drive != feed.targets[b - 1].drive;
+    EXPECT_GT (changes, (int) feed.targets.size() / 10) << "the targets move";
+
+    // The ladder alone, driven with the record (and, as in the render, without denormals),
+    // gives what the render's ladder gave.
+    juce::ScopedNoDenormals no_denormals;
+    MoogFilter ladder;
+    ladder.set_sample_rate (feed.rate);
+    std::vector<float> replayed (n);
+    for (size_t j0 = 0, b = 0; j0 < n; j0 += KickRender::control_interval, ++b)
+    {
+        ladder.set_targets (feed.targets[b]);
+        if (j0 == 0)
+            ladder.reset();
+        auto* y = replayed.data() + j0;
+        ladder.run_regrouped (feed.inputs.data() + j0, (int) std::min ((size_t) KickRender::control_interval, n - j0),
+                              [] (int) noexcept {}, [y] (int k, float filtered) noexcept { y[k] = filtered; });
+    }
+
+    float peak = 0.0f;
+    for (auto y : feed.outputs)
+        peak = std::max (peak, std::abs (y));
+    EXPECT_GT (peak, 0.01f);
+    EXPECT_EQ (std::memcmp (replayed.data(), feed.outputs.data(), sizeof (float) * n), 0);
+}
 } // namespace ormo::test
