@@ -92,15 +92,37 @@ void ModSrcMainADSR::_read_positions (Positions& p) const noexcept
     }
 }
 
+bool ModSrcMainADSR::_positions_unchanged() const noexcept
+{
+    for (int i = 0; i < num_params; ++i)
+    {
+        const auto* param = _param ((ParamIndex) i).get();
+        const auto* value = param != nullptr ? param->float_value.get() : nullptr;
+        if ((value != nullptr) != _block.present[i])
+            return false;
+        if (value == nullptr)
+            continue;
+        if (param->modulated_value.offset_computer.was_published() != _block.modulated[i])
+            return false;
+        // As in _read_positions: a value that did not change keeps its position.
+        if (value->get_ranged_value() != _block.ranged[i] && value->get_value_01() != _block.position[i])
+            return false;
+    }
+    return true;
+}
+
 void ModSrcMainADSR::on_synth_render_subblock_start (int) noexcept
 {
-    Positions positions;
-    _read_positions (positions);
-    if (! (positions == _block))
+    if (! _positions_unchanged())
     {
-        _block = positions;
-        if (++_generation == 0)
-            _generation = 1;
+        Positions positions;
+        _read_positions (positions);
+        if (! (positions == _block))
+        {
+            _block = positions;
+            if (++_generation == 0)
+                _generation = 1;
+        }
     }
 
     _in_block = true;
@@ -186,11 +208,7 @@ void ModSrcMainADSR::on_render_subblock_start (Voice* v, int) noexcept
     // ones of the last sub-block, the envelope set from those is as good.
     bool as_block = ! _block.any_modulated;
     if (as_block && ! _in_block)
-    {
-        Positions now;
-        _read_positions (now);
-        as_block = now == _block;
-    }
+        as_block = _positions_unchanged();
     const Stamp stamp { as_block ? _generation : 0u, v->retriggered, v->fast_release, v->sample_rate };
 
     // The same positions and settings as last time: the envelope holds them already.

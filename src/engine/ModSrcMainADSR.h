@@ -109,6 +109,9 @@ private:
     };
 
     void _read_positions (Positions& positions) const noexcept;
+    /** Whether _read_positions would give positions equal to the sub-block's, without
+        keeping them: it stops at the first difference. */
+    bool _positions_unchanged() const noexcept;
     /** The amount for the voice: inside a sub-block without a modulation of the amount,
         the one converted at the sub-block's start. */
     float _amount_for (int voice_id) noexcept;
