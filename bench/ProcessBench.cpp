@@ -143,14 +143,21 @@ public:
 
             for (auto& voice : voices)
             {
+                // The copy's ramp and position as locals: otherwise every store into the
+                // block makes the compiler read them again (floats may alias), and where
+                // the heap happens to place them decides how much that costs.
+                auto gain = voice.gain;
+                auto position = voice.position;
                 for (int i = 0; i < block_size; ++i)
                 {
-                    const auto y = voice.gain.next() * samples[voice.position];
-                    if (++voice.position >= size)
-                        voice.position = 0;
+                    const auto y = gain.next() * samples[position];
+                    if (++position >= size)
+                        position = 0;
                     left[i] += y;
                     right[i] += y;
                 }
+                voice.gain = gain;
+                voice.position = position;
             }
         }
         return std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count();
