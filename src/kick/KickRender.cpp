@@ -156,9 +156,10 @@ namespace
         /** Runs steps until every chunk is done (the calling thread) or until no step is
             left to take (a worker). A worker may still be here after the render returned:
             then every step was taken, so it touches only this object's counters (and reads
-            the slots' progress, which it can no longer claim) and leaves. A thread that finds nothing to take spins a short
-            while, then naps: yielding instead would keep it competing for a core with
-            the thread that holds the step needed next, and with the host's threads.
+            the slots' progress, which it can no longer claim) and leaves. A thread that
+            finds nothing to take spins a short while, then naps: yielding instead would
+            keep it competing for a core with the thread that holds the step needed next,
+            and with the host's threads.
             Allocates nothing, takes no lock. */
         void work (bool caller) noexcept
         {

@@ -99,7 +99,6 @@ void VornVoice::render_next_subblock (StereoBuffer& output, int n) noexcept
 
 void VornVoice::_render_samples (StereoBuffer& output, int n) noexcept
 {
-
     // The loop works on locals: its stores into the output could otherwise, for all the
     // compiler knows, change the voice's members, which it would then read anew each time.
     auto ramp = gain_ramp;
