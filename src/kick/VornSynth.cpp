@@ -130,6 +130,23 @@ void VornSynth::on_voice_added (Voice* voice)
         kick_voices.add (kick_voice);
 }
 
+float VornSynth::read_output_gain() const noexcept
+{
+    const auto& param = master_gain_param;
+    return param != nullptr && param->float_value != nullptr ? param->float_value->get_ranged_value() : 1.0f;
+}
+
+void VornSynth::on_render_next_subblock_start (StereoBuffer&, int) noexcept
+{
+    _subblock_gain = read_output_gain();
+    _in_subblock = true;
+}
+
+void VornSynth::on_render_next_subblock_end (StereoBuffer&, int) noexcept
+{
+    _in_subblock = false;
+}
+
 void VornSynth::timerCallback()
 {
     check_and_update_if_needed();

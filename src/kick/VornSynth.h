@@ -86,6 +86,16 @@ public:
     void on_stop_all_sound() override {}
     void on_voice_added (Voice* voice) override;
 
+    /** The output gain is read once per sub-block for all its voices. Audio thread: no
+        allocation, no lock, no log, no signal. */
+    void on_render_next_subblock_start (StereoBuffer& output, int num_samples) noexcept override;
+    void on_render_next_subblock_end (StereoBuffer& output, int num_samples) noexcept override;
+
+    /** The output gain for a voice: inside a sub-block the one read at its start, else the
+        parameter's value now (1 without the parameter). Audio thread: no allocation, no lock. */
+    float get_output_gain() const noexcept { return _in_subblock ? _subblock_gain : read_output_gain(); }
+    float read_output_gain() const noexcept;
+
     void timerCallback() override;
 
     /** The newest kick for the message thread (waits for the hand-over's spin flag). */
@@ -133,6 +143,10 @@ private:
     void _fill_render_inputs (double rate);
     void _update_if_needed();
     void _tell_rendered (int render_count);
+
+    // Audio thread only, like the hooks that set them.
+    bool _in_subblock = false;
+    float _subblock_gain = 1.0f;
 
     // Written by the thread that prepares playback, taken by the next render, so the
     // rate kept with a kick is the one it was rendered at.

@@ -15,12 +15,6 @@ VornVoice::VornVoice (VornSynth& owner) : Voice (owner), synth (&owner)
 
 VornVoice::~VornVoice() = default;
 
-float VornVoice::_master_gain() const noexcept
-{
-    const auto& param = synth->master_gain_param;
-    return param != nullptr && param->float_value != nullptr ? param->float_value->get_ranged_value() : 1.0f;
-}
-
 int VornVoice::gain_ramp_steps_for (double rate) noexcept
 {
     const double steps = std::floor (rate * (double) gain_ramp_seconds);
@@ -50,7 +44,7 @@ void VornVoice::on_note_on() noexcept
     velocity_gain = use_velocity ? (float) get_note_on_velocity_14bit() * velocity_scale : 1.0f;
 
     // A new note starts at the present output gain, without a ramp.
-    gain_ramp.current = gain_ramp.target = _master_gain();
+    gain_ramp.current = gain_ramp.target = synth->read_output_gain();
     gain_ramp.countdown = 0;
 }
 
@@ -62,7 +56,7 @@ void VornVoice::on_note_off (bool released) noexcept
 
 void VornVoice::render_next_subblock (StereoBuffer& output, int n) noexcept
 {
-    gain_ramp.set_target (_master_gain());
+    gain_ramp.set_target (synth->get_output_gain());
 
     // Most sub-blocks are one sample long (every note starts its own): at a steady gain,
     // a sample that neither reaches the kick's last one nor ends the fade takes the same

@@ -50,7 +50,6 @@ public:
     static constexpr float gain_ramp_seconds = 0.01f;
 
 private:
-    float _master_gain() const noexcept;
     /** The sub-block sample by sample, once the gain's target is set. Audio thread: no
         allocation, no lock. */
     void _render_samples (StereoBuffer& output, int num_samples) noexcept;
