@@ -131,11 +131,14 @@ void ModSrcMainADSR::on_synth_render_subblock_start (int) noexcept
     _block_amount_shared = ! _block.modulated[amt_index];
     if (_block_amount_shared)
         _block_amount = _value_for (amt_index, main_adsr_amt_row, -1);
+    _block_fast = ! _block.any_modulated;
 }
 
 void ModSrcMainADSR::on_synth_render_subblock_end (int) noexcept
 {
     _in_block = false;
+    _block_amount_shared = false;
+    _block_fast = false;
 }
 
 float ModSrcMainADSR::_value_for (ParamIndex index, const ParamDescription& row, int voice_id) noexcept
@@ -196,10 +199,29 @@ void ModSrcMainADSR::on_note_cleared (Voice* v) noexcept
 
 float ModSrcMainADSR::_amount_for (int voice_id) noexcept
 {
-    return _in_block && _block_amount_shared ? _block_amount : _value_for (amt_index, main_adsr_amt_row, voice_id);
+    return _block_amount_shared ? _block_amount : _value_for (amt_index, main_adsr_amt_row, voice_id);
 }
 
 void ModSrcMainADSR::on_render_subblock_start (Voice* v, int) noexcept
+{
+    // Most calls: inside a sub-block, nothing modulated, the voice's envelope set from the
+    // same positions and settings already. Only its value is published then.
+    const int id = v->voice_id;
+    if (_block_fast && juce::isPositiveAndBelow (id, (int) _stamps.size()))
+    {
+        const auto& last = _stamps[(size_t) id];
+        if (last.generation == _generation && last.retriggered == v->retriggered && last.fast_release == v->fast_release
+            && last.rate == v->sample_rate)
+        {
+            if (juce::isPositiveAndBelow (id, values.size()))
+                values.getReference (id).set ((float) v->envelope.level * _block_amount);
+            return;
+        }
+    }
+    _set_envelope (v);
+}
+
+void ModSrcMainADSR::_set_envelope (Voice* v) noexcept
 {
     const int id = v->voice_id;
     const bool has_stamp = juce::isPositiveAndBelow (id, (int) _stamps.size());
@@ -290,7 +312,7 @@ void ModSrcMainADSR::on_render_subblock_start (Voice* v, int) noexcept
 void ModSrcMainADSR::on_render_subblock_end (Voice* v, int) noexcept
 {
     const int id = v->voice_id;
-    const float amount = _amount_for (id);
+    const float amount = _block_amount_shared ? _block_amount : _value_for (amt_index, main_adsr_amt_row, id);
     if (juce::isPositiveAndBelow (id, values.size()))
         values.getReference (id).set ((float) v->envelope.level * amount);
 }

@@ -115,6 +115,8 @@ private:
     /** The amount for the voice: inside a sub-block without a modulation of the amount,
         the one converted at the sub-block's start. */
     float _amount_for (int voice_id) noexcept;
+    /** The start hook's work when the envelope may need setting. */
+    void _set_envelope (Voice* voice) noexcept;
 
     // Audio thread only, like the hooks that use them. While the synthesiser renders a
     // sub-block, the parameters' positions are read once, at its start, for all voices;
@@ -122,7 +124,10 @@ private:
     Conversion _conversions[num_params];
     Positions _block { {}, {}, {}, {}, false };
     bool _in_block = false;
+    // Set only inside a sub-block: the amount converted at its start serves every voice;
+    // nothing is modulated, so a voice's stamp alone tells whether its envelope holds.
     bool _block_amount_shared = false;
+    bool _block_fast = false;
     float _block_amount = 0.0f;
 
     /** What a voice's envelope was last set from inside a sub-block: while the positions

@@ -221,6 +221,8 @@ void Synth::renderNextSubBlock (juce::AudioBuffer<float>& buffer, int start, int
 
     on_render_next_subblock_end (view, n);
     _for_each_source ([n] (IModSrc& s) { s.on_synth_render_subblock_end (n); });
-    mod_src_provider->sample_counter.fetch_add (n);
+    // The only writer: no locked add needed.
+    auto& counter = mod_src_provider->sample_counter;
+    counter.set (counter.get() + n);
 }
 } // namespace ormo
