@@ -9,6 +9,48 @@
 
 namespace ormo
 {
+namespace
+{
+    /** A fade's levels from 1 down, each one step below the one before exactly as the mix
+        subtracts it, to the last above 0. A fade on these levels reads them instead of
+        waiting, sample after sample, for the subtraction before. */
+    struct FadeLevels
+    {
+        static constexpr int capacity = 64;
+        float step = 0.0f;
+        float levels[capacity] = {};
+        int last = 0; // the last level above 0 (or the last one kept)
+
+        constexpr explicit FadeLevels (float fade_step) noexcept : step (fade_step)
+        {
+            float level = 1.0f;
+            levels[0] = level;
+            while (last + 1 < capacity)
+            {
+                const float next = level - step;
+                if (! (next > 0.0f))
+                    break;
+                level = next;
+                levels[++last] = level;
+            }
+        }
+
+        /** Where a fade stands among the levels; -1 for a fade on other levels. */
+        int index_of (float fade, float fade_step) const noexcept
+        {
+            if (fade_step != step || ! (fade > 0.0f) || fade > 1.0f)
+                return -1;
+            const int guess = (int) ((1.0f - fade) / step + 0.5f);
+            for (int i = std::max (0, guess - 1); i <= std::min (last, guess + 1); ++i)
+                if (levels[i] == fade)
+                    return i;
+            return -1;
+        }
+    };
+
+    constexpr FadeLevels default_fade_levels (VornVoice::default_choke_step);
+} // namespace
+
 VornVoice::VornVoice (VornSynth& owner) : Voice (owner), synth (&owner)
 {
 }
@@ -123,17 +165,36 @@ void VornVoice::_render_samples (StereoBuffer& output, int n) noexcept
 
                 if (fade > 0.0f)
                 {
-                    for (; k < count; ++k)
+                    // A sample is taken here only while the fade's next level stays above
+                    // 0; the one that ends the fade is left to the steps below.
+                    const int from = default_fade_levels.index_of (fade, step);
+                    if (from >= 0)
                     {
-                        const auto next_fade = fade - step;
-                        if (! (next_fade > 0.0f))
-                            break;
+                        const float* const levels = default_fade_levels.levels + from;
+                        const int fading = std::min (count, default_fade_levels.last - from);
+                        for (; k < fading; ++k)
+                        {
+                            const auto x = samples[pos + k] * levels[k];
+                            const auto y = gain * x * velocity;
+                            left[i + k] += y;
+                            right[i + k] += y;
+                        }
+                        fade = levels[k];
+                    }
+                    else
+                    {
+                        for (; k < count; ++k)
+                        {
+                            const auto next_fade = fade - step;
+                            if (! (next_fade > 0.0f))
+                                break;
 
-                        const auto x = samples[pos + k] * fade;
-                        fade = next_fade;
-                        const auto y = gain * x * velocity;
-                        left[i + k] += y;
-                        right[i + k] += y;
+                            const auto x = samples[pos + k] * fade;
+                            fade = next_fade;
+                            const auto y = gain * x * velocity;
+                            left[i + k] += y;
+                            right[i + k] += y;
+                        }
                     }
                 }
                 else

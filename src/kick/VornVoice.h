@@ -42,9 +42,11 @@ public:
     VornSynth* const synth;
     std::shared_ptr<RenderedKick> kick;
     float choke = -1.0f;
-    float choke_step = 0.02f;
+    float choke_step = default_choke_step;
     float velocity_gain = -1.0f;
 
+    /** The fade's step per sample: from 1 to 0 in 50 samples. */
+    static constexpr float default_choke_step = 0.02f;
     /** 1 / 16383: the 14-bit velocity as a level. */
     static constexpr float velocity_scale = 6.10388815e-05f;
     static constexpr float gain_ramp_seconds = 0.01f;
