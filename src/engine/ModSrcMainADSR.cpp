@@ -111,18 +111,28 @@ bool ModSrcMainADSR::_positions_unchanged() const noexcept
     return true;
 }
 
+bool ModSrcMainADSR::_positions_checked_in_this_block() const noexcept
+{
+    const auto block = synth->get_rendering_block();
+    return block != 0 && block == _positions_checked_in;
+}
+
 void ModSrcMainADSR::on_synth_render_subblock_start (int) noexcept
 {
-    if (! _positions_unchanged())
+    if (! _positions_checked_in_this_block())
     {
-        Positions positions;
-        _read_positions (positions);
-        if (! (positions == _block))
+        if (! _positions_unchanged())
         {
-            _block = positions;
-            if (++_generation == 0)
-                _generation = 1;
+            Positions positions;
+            _read_positions (positions);
+            if (! (positions == _block))
+            {
+                _block = positions;
+                if (++_generation == 0)
+                    _generation = 1;
+            }
         }
+        _positions_checked_in = synth->get_rendering_block();
     }
 
     _in_block = true;
@@ -229,8 +239,12 @@ void ModSrcMainADSR::_set_envelope (Voice* v) noexcept
     // Between sub-blocks (a note's start) the positions are read anew; when they are the
     // ones of the last sub-block, the envelope set from those is as good.
     bool as_block = ! _block.any_modulated;
-    if (as_block && ! _in_block)
+    if (as_block && ! _in_block && ! _positions_checked_in_this_block())
+    {
         as_block = _positions_unchanged();
+        if (as_block)
+            _positions_checked_in = synth->get_rendering_block();
+    }
     const Stamp stamp { as_block ? _generation : 0u, v->retriggered, v->fast_release, v->sample_rate };
 
     // The same positions and settings as last time: the envelope holds them already.

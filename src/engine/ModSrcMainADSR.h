@@ -112,6 +112,10 @@ private:
     /** Whether _read_positions would give positions equal to the sub-block's, without
         keeping them: it stops at the first difference. */
     bool _positions_unchanged() const noexcept;
+    /** Whether the positions were found as they are in the block the synthesiser renders
+        now: the audio thread changes parameters only between blocks, so they are checked
+        once per block (a change by another thread meanwhile is taken at the next block). */
+    bool _positions_checked_in_this_block() const noexcept;
     /** The amount for the voice: inside a sub-block without a modulation of the amount,
         the one converted at the sub-block's start. */
     float _amount_for (int voice_id) noexcept;
@@ -128,6 +132,7 @@ private:
     // nothing is modulated, so a voice's stamp alone tells whether its envelope holds.
     bool _block_amount_shared = false;
     bool _block_fast = false;
+    unsigned _positions_checked_in = 0; // Synth::get_rendering_block when last checked
     float _block_amount = 0.0f;
 
     /** What a voice's envelope was last set from inside a sub-block: while the positions

@@ -89,6 +89,8 @@ void Synth::render_block (juce::AudioBuffer<float>& buffer, const juce::MidiBuff
     const juce::ScopedLock tracker_lock (note_tracker.get_lock());
     const juce::ScopedLock voice_lock (voicesLock);
     _in_block = true;
+    if (++_block_count == 0)
+        _block_count = 1;
 
     // The framework's loop with its strict subdivision of one sample: every event that
     // comes later than the last one ends a sub-block.

@@ -71,6 +71,11 @@ public:
         holds none). Not under the voice lock. */
     void turnOffAllVoices (bool allow_tail_off) override;
 
+    /** Which call of render_block renders now, counted from 1 (0 after the count wraps is
+        skipped); 0 outside render_block. Parameters change between blocks on the audio
+        thread, so a source can check them once per block with it. Rendering thread. */
+    unsigned get_rendering_block() const noexcept { return _in_block ? _block_count : 0u; }
+
     /** The notes held now, as the synthesiser tracks them. */
     const NoteTracker& get_note_tracker() const noexcept { return note_tracker; }
 
@@ -134,6 +139,7 @@ private:
     // render_block under the tracker's lock; the note callbacks read it under that lock (all
     // their callers hold it), renderNextSubBlock on the thread that renders.
     bool _in_block = false;
+    unsigned _block_count = 0;
 
     // True while the framework changes the rate: it turns the voices off under its voice
     // lock, and the notes were released before.

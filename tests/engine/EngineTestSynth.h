@@ -134,7 +134,11 @@ class TestVoice : public Voice
 public:
     TestVoice (Synth& s, EventJournal& j) : Voice (s), journal (j) {}
 
-    void on_note_on() noexcept override { journal.add (EventJournal::voice_note_on, voice_id); }
+    void on_note_on() noexcept override
+    {
+        journal.add (EventJournal::voice_note_on, voice_id);
+        decay_at_note_on = envelope.decay_samples;
+    }
     void on_note_off (bool released) noexcept override
     {
         journal.add (released ? EventJournal::voice_note_off_released : EventJournal::voice_note_off_cleared, voice_id);
@@ -154,6 +158,8 @@ public:
 
     EventJournal& journal;
     juce::int64 rendered = 0;
+    /** The envelope's decay length as the last note found it when it started. */
+    double decay_at_note_on = -1.0;
 };
 
 /** A model with a synthesiser of num_voices test voices and the main envelope type

@@ -283,6 +283,41 @@ struct AdsrPerVoiceSource : IModSrc
     juce::String get_type() override { return "TEST"; }
 };
 
+TEST_F (MainADSRTest, AChangeBetweenBlocksReachesEveryNoteOfTheNextBlockAtItsStart)
+{
+    // Notes on the block's first sample (before any of its sub-blocks) and later in it
+    // (after sub-blocks of the same block): each finds the new decay when it starts. The
+    // same voices play again each time (their envelopes were set before; the released
+    // notes never end by themselves here, nothing moves their envelopes).
+    int key = 40;
+    for (float decay : { 1.0f, 2.5f, 0.25f, 2.5f })
+    {
+        for (auto* v : model.voices)
+            v->_clear_crt_note();
+        set (source->param_d, decay);
+        juce::MidiBuffer notes;
+        for (int position : { 0, 0, 17, 40 })
+        {
+            notes.addEvent (juce::MidiMessage::noteOn (1, key, (juce::uint8) 100), position);
+            notes.addEvent (juce::MidiMessage::noteOff (1, key), position + 1);
+            ++key;
+        }
+        for (auto* v : model.voices)
+            v->decay_at_note_on = -1.0;
+        test::run_block (processor, 64, notes);
+
+        int started = 0;
+        for (auto* v : model.voices)
+        {
+            if (v->decay_at_note_on < 0.0)
+                continue;
+            ++started;
+            EXPECT_EQ (v->decay_at_note_on, (double) value_of (source->param_d) * 48000.0) << decay << ", voice " << v->voice_id;
+        }
+        EXPECT_EQ (started, 4) << decay;
+    }
+}
+
 TEST_F (MainADSRTest, WhileTheSynthesiserRendersEveryVoiceFollowsTheParametersAndItsOwnOffset)
 {
     juce::MidiBuffer notes;
