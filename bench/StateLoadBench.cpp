@@ -348,7 +348,7 @@ void print_passes (VornModel& model, const juce::MemoryBlock& block, double load
         });
     }
 
-    std::printf ("\nThe largest load pass by pass (each once; %zu threads share a pass):\n", ParallelRanges::num_ranges (length, (size_t) 16 << 20));
+    std::printf ("\nThe largest load pass by pass (each once; %zu threads share a pass):\n", ParallelRanges::num_threads (length, (size_t) 16 << 20));
     for (const auto& row : rows)
         std::printf ("  %-66s %10.1f ms\n", row.name, row.seconds * 1.0e3);
     std::printf ("  floors: %.0f MB of new memory written once (mean of two) %.1f ms plain, %.1f ms in large pages,\n"

@@ -7,6 +7,13 @@
 #include <cstring>
 #include <limits>
 
+#if (defined(__x86_64__) || defined(__i386__)) && (defined(__GNUC__) || defined(__clang__))
+#define KETTRIMA_SSSE3_DECODE 1
+#include <immintrin.h>
+#else
+#define KETTRIMA_SSSE3_DECODE 0
+#endif
+
 namespace ormo
 {
 namespace
@@ -59,7 +66,7 @@ namespace
         the lowest bits; the last group writes its three bytes alone, so that ranges next
         to each other can be decoded at the same time. The bits of every character seen
         are returned, to find one that is not of the alphabet. */
-    juce::uint32 decode_groups (const juce::uint8* in, juce::uint8* dest, size_t first, size_t last) noexcept
+    juce::uint32 decode_groups_one_by_one (const juce::uint8* in, juce::uint8* dest, size_t first, size_t last) noexcept
     {
         const auto& table = six_bits_of();
         juce::uint32 seen = 0;
@@ -74,6 +81,52 @@ namespace
         return seen;
     }
 
+#if KETTRIMA_SSSE3_DECODE
+    /** As `decode_groups_one_by_one`, four groups at a time: the decode of a large state's
+        samples is a pass over a GB, where the byte-wise table costs as much as the memory. */
+    __attribute__ ((target ("ssse3"))) juce::uint32 decode_groups_ssse3 (const juce::uint8* in, juce::uint8* dest, size_t first, size_t last) noexcept
+    {
+        const auto above = [] (__m128i c, char low) { return _mm_cmpgt_epi8 (c, _mm_set1_epi8 (low)); };
+        const auto below = [] (__m128i c, char high) { return _mm_cmplt_epi8 (c, _mm_set1_epi8 (high)); };
+        const auto the_three_bytes_of_each_group = _mm_setr_epi8 (0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1);
+        auto outside = _mm_setzero_si128();
+        size_t g = first;
+        // Each step stores 16 bytes, 4 beyond its groups: they belong to the next two
+        // groups, which are still to be written in this range.
+        for (; g + 6 <= last; g += 4)
+        {
+            const auto c = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (in + 4 * g));
+            // Signed compares: bytes above 127 belong to no class.
+            const auto upper = _mm_and_si128 (above (c, 'A' - 1), below (c, 'Z' + 1));
+            const auto lower = _mm_and_si128 (above (c, 'a' - 1), below (c, 'z' + 1));
+            const auto digit = _mm_and_si128 (above (c, '0' - 1), below (c, '9' + 1));
+            const auto dot = _mm_cmpeq_epi8 (c, _mm_set1_epi8 ('.'));
+            const auto plus = _mm_cmpeq_epi8 (c, _mm_set1_epi8 ('+'));
+            const auto shift = _mm_or_si128 (_mm_or_si128 (_mm_and_si128 (upper, _mm_set1_epi8 (1 - 'A')), _mm_and_si128 (lower, _mm_set1_epi8 (27 - 'a'))),
+                                             _mm_or_si128 (_mm_and_si128 (digit, _mm_set1_epi8 (53 - '0')),
+                                                           _mm_or_si128 (_mm_and_si128 (dot, _mm_set1_epi8 (-'.')), _mm_and_si128 (plus, _mm_set1_epi8 (63 - '+')))));
+            const auto in_alphabet = _mm_or_si128 (_mm_or_si128 (upper, lower), _mm_or_si128 (digit, _mm_or_si128 (dot, plus)));
+            outside = _mm_or_si128 (outside, _mm_andnot_si128 (in_alphabet, _mm_set1_epi8 (-1)));
+            const auto six = _mm_add_epi8 (c, shift);
+            // a + 64 b and d + 64 e, then (a + 64 b) + 4096 (d + 64 e): a group's 24 bits.
+            const auto pairs = _mm_maddubs_epi16 (six, _mm_set1_epi32 (0x40014001));
+            const auto groups = _mm_madd_epi16 (pairs, _mm_set1_epi32 (0x10000001));
+            _mm_storeu_si128 (reinterpret_cast<__m128i*> (dest + 3 * g), _mm_shuffle_epi8 (groups, the_three_bytes_of_each_group));
+        }
+        const juce::uint32 seen = _mm_movemask_epi8 (outside) != 0 ? not_in_alphabet : 0u;
+        return seen | decode_groups_one_by_one (in, dest, g, last);
+    }
+#endif
+
+    juce::uint32 decode_groups (const juce::uint8* in, juce::uint8* dest, size_t first, size_t last) noexcept
+    {
+#if KETTRIMA_SSSE3_DECODE
+        static const bool has_ssse3 = __builtin_cpu_supports ("ssse3") != 0;
+        if (has_ssse3)
+            return decode_groups_ssse3 (in, dest, first, last);
+#endif
+        return decode_groups_one_by_one (in, dest, first, last);
+    }
 } // namespace
 
 bool XmlBinaryValues::decode (const char* chars, size_t length, size_t num_bytes, juce::MemoryBlock& out, size_t per_thread_at_least)

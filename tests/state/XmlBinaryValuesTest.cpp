@@ -119,6 +119,33 @@ TEST (XmlBinaryValues, RefusesACharacterOutsideTheAlphabetAnywhere)
     }
 }
 
+TEST (XmlBinaryValues, EveryByteIsJudgedAndDecodedAsTheFrameworkAtEveryPlaceOfALongText)
+{
+    // Long texts are decoded several groups at a time: each byte value, at each place
+    // of such a step and in the groups decoded one by one at the end, is either of the
+    // alphabet and decoded as the framework decodes it, or refused.
+    std::mt19937 rng (23);
+    const auto data = random_bytes (75, rng); // 100 characters: several steps and an end
+    const auto text = encode (data);
+    const std::string alphabet = ".ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+";
+    for (int byte = 0; byte < 256; ++byte)
+    {
+        const bool in_alphabet = byte != 0 && alphabet.find ((char) byte) != std::string::npos;
+        for (size_t at = 0; at < text.chars.size(); ++at)
+        {
+            auto chars = text.chars;
+            chars[at] = (char) byte;
+            juce::MemoryBlock out ("kept", 4);
+            const bool decoded = XmlBinaryValues::decode (chars.data(), chars.size(), data.getSize(), out);
+            ASSERT_EQ (decoded, in_alphabet) << byte << " at " << at;
+            if (decoded)
+                ASSERT_EQ (out, framework_decoding (text.count, chars)) << byte << " at " << at;
+            else
+                ASSERT_EQ (out, juce::MemoryBlock ("kept", 4)) << byte << " at " << at;
+        }
+    }
+}
+
 TEST (XmlBinaryValues, TakesOutOnlyValuesItDecodesAsTheFrameworkWouldAndRestoresThem)
 {
     std::mt19937 rng (3);
