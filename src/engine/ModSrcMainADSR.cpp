@@ -138,9 +138,13 @@ void ModSrcMainADSR::on_synth_render_subblock_start (int) noexcept
     _in_block = true;
 
     // Without a modulation of its own the amount is the same for every voice.
+    // It follows from the positions alone: converted again only when they changed.
     _block_amount_shared = ! _block.modulated[amt_index];
-    if (_block_amount_shared)
+    if (_block_amount_shared && _block_amount_generation != _generation)
+    {
         _block_amount = _value_for (amt_index, main_adsr_amt_row, -1);
+        _block_amount_generation = _generation;
+    }
     _block_fast = ! _block.any_modulated;
 }
 
@@ -209,7 +213,13 @@ void ModSrcMainADSR::on_note_cleared (Voice* v) noexcept
 
 float ModSrcMainADSR::_amount_for (int voice_id) noexcept
 {
-    return _block_amount_shared ? _block_amount : _value_for (amt_index, main_adsr_amt_row, voice_id);
+    if (_block_amount_shared)
+        return _block_amount;
+    // A note starting between sub-blocks of a block whose positions were found as they are:
+    // without a modulation of its own the amount is the sub-blocks' one.
+    if (! _block.modulated[amt_index] && _block_amount_generation == _generation && _positions_checked_in_this_block())
+        return _block_amount;
+    return _value_for (amt_index, main_adsr_amt_row, voice_id);
 }
 
 void ModSrcMainADSR::on_render_subblock_start (Voice* v, int) noexcept
@@ -326,7 +336,7 @@ void ModSrcMainADSR::_set_envelope (Voice* v) noexcept
 void ModSrcMainADSR::on_render_subblock_end (Voice* v, int) noexcept
 {
     const int id = v->voice_id;
-    const float amount = _block_amount_shared ? _block_amount : _value_for (amt_index, main_adsr_amt_row, id);
+    const float amount = _block_amount_shared ? _block_amount : _amount_for (id);
     if (juce::isPositiveAndBelow (id, values.size()))
         values.getReference (id).set ((float) v->envelope.level * amount);
 }

@@ -116,8 +116,9 @@ private:
         now: the audio thread changes parameters only between blocks, so they are checked
         once per block (a change by another thread meanwhile is taken at the next block). */
     bool _positions_checked_in_this_block() const noexcept;
-    /** The amount for the voice: inside a sub-block without a modulation of the amount,
-        the one converted at the sub-block's start. */
+    /** The amount for the voice: without a modulation of the amount, inside a sub-block
+        and between the sub-blocks of a block whose positions were checked, the one
+        converted from the positions. */
     float _amount_for (int voice_id) noexcept;
     /** The start hook's work when the envelope may need setting. */
     void _set_envelope (Voice* voice) noexcept;
@@ -134,6 +135,7 @@ private:
     bool _block_fast = false;
     unsigned _positions_checked_in = 0; // Synth::get_rendering_block when last checked
     float _block_amount = 0.0f;
+    unsigned _block_amount_generation = 0; // the positions' `_generation` it was converted from
 
     /** What a voice's envelope was last set from inside a sub-block: while the positions
         (counted by `_generation`) and the voice's own settings stay the same, setting it

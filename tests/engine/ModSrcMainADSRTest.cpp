@@ -229,6 +229,8 @@ TEST_F (MainADSRTest, ANoteStartingBetweenSubBlocksTakesTheParametersAsTheyAreTh
         source->on_render_subblock_start (&voice, Voice::pre_roll_samples);
         EXPECT_EQ (voice.envelope.decay_samples, (double) value_of (source->param_d) * 48000.0) << decay;
         EXPECT_FLOAT_EQ (source->values[voice.voice_id].get(), decay / 4.0f);
+        source->on_render_subblock_end (&voice, Voice::pre_roll_samples);
+        EXPECT_FLOAT_EQ (source->values[voice.voice_id].get(), decay / 4.0f);
     }
 
     // Unchanged since the last sub-block: the same envelope.
