@@ -12,12 +12,21 @@
 
 // Runs of samples also have forms for processors with AVX2, chosen while running: the
 // same operations in the same order on four doubles (or eight floats) at once, so each
-// lane gives exactly what the two-lane form gives. Only FMA would change the rounding,
-// and it is not enabled.
+// lane gives exactly what the two-lane form gives. Only the ladder's serial loop has a
+// form with fused multiply-adds (which round once where a product and a sum round
+// twice): its feedback path is what a render waits for.
 #if ORMO_FAST_MATH_SSE2 && (defined(__GNUC__) || defined(__clang__)) && (defined(__x86_64__) || defined(__i386__))
  #include <immintrin.h>
  #define ORMO_FAST_MATH_AVX2 1
  #define ORMO_AVX2_FUNCTION __attribute__ ((target ("avx2")))
+ #define ORMO_FAST_MATH_FMA 1
+ #define ORMO_FMA_FUNCTION __attribute__ ((target ("avx2,fma")))
+#endif
+
+#if defined(__GNUC__) || defined(__clang__)
+ #define ORMO_ALWAYS_INLINE inline __attribute__ ((always_inline))
+#else
+ #define ORMO_ALWAYS_INLINE inline
 #endif
 
 namespace ormo
@@ -209,6 +218,21 @@ inline bool use_wide_vectors() noexcept
     static const bool supported = [] {
         __builtin_cpu_init();
         return __builtin_cpu_supports ("avx2") != 0;
+    }();
+    return supported && wide_vectors_allowed();
+   #else
+    return false;
+   #endif
+}
+
+/** Whether the ladder takes its form with fused multiply-adds: the processor has them
+    (with AVX2) and the wide forms are allowed. */
+inline bool use_fused_multiply_add() noexcept
+{
+   #if ORMO_FAST_MATH_FMA
+    static const bool supported = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports ("avx2") != 0 && __builtin_cpu_supports ("fma") != 0;
     }();
     return supported && wide_vectors_allowed();
    #else

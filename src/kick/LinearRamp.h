@@ -59,6 +59,29 @@ struct LinearRamp
         return current;
     }
 
+    /** The next count values, as count calls to `next` give them, with the steps before
+        the landing one in a loop without branches. Allocates nothing. */
+    void next_values (float* values, int count) noexcept
+    {
+        int i = 0;
+
+        if (countdown > 1)
+        {
+            const auto steps = std::min (count, countdown - 1);
+            auto value = current;
+            for (; i < steps; ++i)
+            {
+                value += step;
+                values[i] = value;
+            }
+            current = value;
+            countdown -= steps;
+        }
+
+        for (; i < count; ++i)
+            values[i] = next();
+    }
+
     void jump_to_target() noexcept
     {
         current = target;

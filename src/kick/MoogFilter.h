@@ -1,5 +1,6 @@
 #pragma once
 
+#include "kick/FastMath.h"
 #include "kick/LinearRamp.h"
 
 #include <algorithm>
@@ -70,15 +71,20 @@ public:
 
     /** Runs n samples as `process_sample` would, with the arithmetic regrouped for a
         shorter feedback path, so the result differs only by rounding: the saturator's
-        polynomials are evaluated pairwise; the
-        gains are folded into the feedback amount; the fourth stage, which feeds back, is
-        computed from the ladder input in one step (c1⁴·u plus the stages' history) while
-        the first three follow beside it. The state lives in locals for the run. Only
-        while the taps and the compensation are those that `reset` sets.
+        polynomials are evaluated as products of two factors each; the gains are folded
+        into the feedback amount; the fourth stage, which feeds back, is computed from the
+        ladder input in one step (c1⁴·u plus the stages' history) while the first three
+        follow beside it, and the previous input enters that history in one step too.
+        What depends only on the ramps and the inputs is worked out ahead for up to 32
+        samples at a time. On processors with FMA (and AVX2) the loop takes a form with
+        fused multiply-adds, which round once where the other form rounds twice. The state
+        lives in locals for the run. Only while the taps and the compensation are those
+        that `reset` sets.
         `driven` holds the n inputs after the input saturator (`drive_inputs`). `beside (k)`
         runs in each step and `output (k, y)` takes its result, both inlined into the loop,
         so that work which does not depend on the ladder overlaps its feedback path.
-        Allocates nothing, calls nothing out of line (as long as the two functions don't). */
+        Allocates nothing, locks nothing; calls nothing out of line but the loop itself (as
+        long as the two functions don't). */
     template <typename Beside, typename Output>
     inline void run_regrouped (const float* driven, int n, Beside&& beside, Output&& output) noexcept;
 
@@ -115,28 +121,11 @@ public:
         const auto t = _mm_div_ps (_mm_mul_ps (vz, num), den);
         return _mm_cvtss_f32 (_mm_or_ps (_mm_and_ps (beyond, unit), _mm_andnot_ps (beyond, t)));
        #else
-        float plain, scaled;
-        saturate_twice (z, 1.0f, plain, scaled);
-        return plain;
-       #endif
-    }
-
-    /** `saturate_regrouped` (z) as `plain`, and the same times m as `scaled`, where m
-        multiplies before the division rather than after it. In scalar registers: the two
-        divisions run side by side, and on the ladder's feedback path no value has to move
-        between the lanes of a vector, which costs more than the second division. */
-    static inline void saturate_twice (float z, float m, float& plain, float& scaled) noexcept
-    {
         const auto z2 = z * z;
         const auto z4 = z2 * z2;
-        const auto num = z4 + (105.0f * z2 + 945.0f);
-        const auto den = 15.0f * z4 + (420.0f * z2 + 945.0f);
-        const bool beyond = std::abs (z) > 3.647f;
-        const auto unit = z > 0.0f ? 1.0f : -1.0f;
-        const auto t = (z * num) / den;
-        const auto t_scaled = ((z * m) * num) / den;
-        plain = beyond ? unit : t;
-        scaled = beyond ? unit * m : t_scaled;
+        const auto t = (z * (z4 + (105.0f * z2 + 945.0f))) / (15.0f * z4 + (420.0f * z2 + 945.0f));
+        return std::abs (z) > 3.647f ? (z > 0.0f ? 1.0f : -1.0f) : t;
+       #endif
     }
 
     static constexpr float gain_exponent = -1.2221125f;
@@ -156,6 +145,27 @@ public:
     float sample_rate = 1000.0f;
 
 private:
+    /** a·b + c, in one rounding where `fused`; the fused form only inside functions
+        compiled for FMA. */
+    template <bool fused>
+    static ORMO_ALWAYS_INLINE float _mul_add (float a, float b, float c) noexcept
+    {
+        if constexpr (fused)
+            return __builtin_fmaf (a, b, c);
+        else
+            return a * b + c;
+    }
+
+    /** `run_regrouped`'s loop, with fused multiply-adds or without, linear or driven. */
+    template <bool fused, bool linear, typename Beside, typename Output>
+    ORMO_ALWAYS_INLINE void _run (const float* driven, int n, Beside& beside, Output& output) noexcept;
+
+   #if ORMO_FAST_MATH_FMA
+    /** `_run` with fused multiply-adds, for processors that have them. */
+    template <typename Beside, typename Output>
+    ORMO_FMA_FUNCTION void _run_fused (const float* driven, int n, Beside& beside, Output& output) noexcept;
+   #endif
+
    #if defined(__SSE2__) || defined(_M_X64)
     /** The saturator's numerator (without z) and denominator, pairwise, whether |z| lies
         beyond its limit, and ±1 with z's sign. */
@@ -244,6 +254,34 @@ inline void MoogFilter::drive_inputs (float drive, const float* x, float* driven
 template <typename Beside, typename Output>
 inline void MoogFilter::run_regrouped (const float* driven, int n, Beside&& beside, Output&& output) noexcept
 {
+   #if ORMO_FAST_MATH_FMA
+    if (use_fused_multiply_add())
+    {
+        _run_fused (driven, n, beside, output);
+        return;
+    }
+   #endif
+
+    if (drive == 1.0f)
+        _run<false, true> (driven, n, beside, output);
+    else
+        _run<false, false> (driven, n, beside, output);
+}
+
+#if ORMO_FAST_MATH_FMA
+template <typename Beside, typename Output>
+ORMO_FMA_FUNCTION inline void MoogFilter::_run_fused (const float* driven, int n, Beside& beside, Output& output) noexcept
+{
+    if (drive == 1.0f)
+        _run<true, true> (driven, n, beside, output);
+    else
+        _run<true, false> (driven, n, beside, output);
+}
+#endif
+
+template <bool fused, bool linear, typename Beside, typename Output>
+ORMO_ALWAYS_INLINE void MoogFilter::_run (const float* driven, int n, Beside& beside, Output& output) noexcept
+{
     auto p_ramp = cutoff_ramp;
     auto k_ramp = resonance_ramp;
     auto u_old = state[0];
@@ -251,73 +289,142 @@ inline void MoogFilter::run_regrouped (const float* driven, int n, Beside&& besi
     auto s2_old = state[2];
     auto s3_old = state[3];
     auto y4 = state[4];
-    // What the fourth stage took from its past, and its c1, one sample back: set so that
-    // the first sample takes p·y4 + c0·s3 as the steps do.
+    // What the fourth stage took from its past, one sample back: set so that the first
+    // sample takes p·y4 + c0·s3 as the steps do (its c1, one sample back, is 0).
     auto x4_old = y4;
-    auto c1_old = 0.0f;
-    const auto linear = drive == 1.0f;
+    // The first three stages' last values without what their last input u_old gave them
+    // (c1_old·u_old, c1_old²·u_old, c1_old³·u_old): the feedback path adds that part late.
+    auto e1 = s1_old;
+    auto e2 = s2_old;
+    auto e3 = s3_old;
     const auto fd = feedback_drive;
     const auto ig = input_gain;
     const auto fg = feedback_gain;
 
-    for (int i = 0; i < n; ++i)
+    // The saturator of z = fd·y4 as (fd / 15)·y4·q, with q the ratio of its two
+    // polynomials in z², each the product of two factors (z² + root), and fd folded into
+    // the roots: the division starts two operations after y4.
+    const auto inverse_fd2 = 1.0 / ((double) fd * (double) fd);
+    const auto num_1 = (float) (9.941217122666677 * inverse_fd2); // (105 ∓ √7245) / 2
+    const auto num_2 = (float) (95.05878287733332 * inverse_fd2);
+    const auto den_1 = (float) (2.467437405329204 * inverse_fd2); // 14 ∓ √133
+    const auto den_2 = (float) (25.53256259467080 * inverse_fd2);
+    const auto fd_15 = (float) ((double) fd / 15.0);
+
+    // What does not depend on the ladder's state is worked out ahead for a piece of the
+    // run, all samples at once, so that the serial loop holds only what feeds back.
+    constexpr int piece = 32;
+    float ps[piece], c0s[piece], ks[piece], c1s[piece + 1], ws[piece], to_u_olds[piece], c1_4s[piece], as[piece],
+        feedbacks[piece], to_y4s[piece], scaled_to_y4s[piece];
+    c1s[0] = 0.0f; // c1 one sample back
+
+    for (int start = 0; start < n; start += piece)
     {
-        beside (i);
-        const auto p = p_ramp.next();
-        const auto k = k_ramp.next();
+        const auto count = std::min (piece, n - start);
 
-        const auto one_minus_p = 1.0f - p;
-        const auto c1 = 0.7692308f * one_minus_p;
-        const auto c0 = 0.23076923f * one_minus_p;
+        p_ramp.next_values (ps, count);
+        k_ramp.next_values (ks, count);
 
-        // What each stage takes from the previous sample.
-        const auto x1 = p * s1_old + c0 * u_old;
-        const auto x2 = p * s2_old + c0 * s1_old;
-        const auto x3 = p * s3_old + c0 * s2_old;
-        // The fourth stage's past is taken from its own, as p·(c1·s3 + x4) + c0·s3, not from
-        // the y4 of the feedback path below: that one sums its four stages at once, and
-        // carried on in the stages' history its rounding would grow in a resonant loop.
-        const auto x4 = (p * c1_old + c0) * s3_old + p * x4_old;
-
-        // u = b·(−4k·fg) + a·ig·(1 + 2k), the same as (b·fg − a·ig / 2)·(−4k) + a·ig; and
-        // the fourth stage, c1·(c1·(c1·(c1·u + x1) + x2) + x3) + x4, as c1⁴·u plus the rest.
-        const auto feedback = -4.0f * k * fg;
-        const auto a = driven[i] * ig * (1.0f + 2.0f * k);
-        const auto c1_2 = c1 * c1;
-        const auto c1_4 = c1_2 * c1_2;
-        const auto history = ((c1 * x1 + x2) * c1 + x3) * c1 + x4;
-        const auto to_y4 = c1_4 * feedback;
-        const auto rest = c1_4 * a + history;
-
-        float b, y4_next;
-
-        if (linear)
+        for (int i = 0; i < count; ++i)
         {
-            b = y4;
-            y4_next = y4 * to_y4 + rest;
-        }
-        else
-        {
-            // The saturator once for the ladder input and once already scaled towards the
-            // fourth stage, so that only a sum follows the division on the feedback path.
-            saturate_twice (fd * y4, to_y4, b, y4_next);
-            y4_next = y4_next + rest;
+            const auto one_minus_p = 1.0f - ps[i];
+            c1s[i + 1] = 0.7692308f * one_minus_p;
+            c0s[i] = 0.23076923f * one_minus_p;
         }
 
-        const auto u = b * feedback + a;
-        const auto s1 = c1 * u + x1;
-        const auto s2 = c1 * s1 + x2;
-        const auto s3 = c1 * s2 + x3;
+        for (int i = 0; i < count; ++i)
+        {
+            const auto p = ps[i];
+            const auto k = ks[i];
+            const auto c1 = c1s[i + 1];
+            const auto c0 = c0s[i];
+            const auto c1_old = c1s[i];
+            const auto w = _mul_add<fused> (p, c1_old, c0);
+            const auto c1_2 = c1 * c1;
+            const auto c1_4 = c1_2 * c1_2;
+            // u = b·(−4k·fg) + a·ig·(1 + 2k), the same as (b·fg − a·ig / 2)·(−4k) + a·ig.
+            const auto feedback = -4.0f * k * fg;
+            const auto to_y4 = c1_4 * feedback;
+            ws[i] = w;
+            // w·(c1³ + c1²·c1_old + c1·c1_old² + c1_old³): how u_old reaches the fourth stage.
+            to_u_olds[i] = w * ((c1 + c1_old) * (c1_2 + c1_old * c1_old));
+            c1_4s[i] = c1_4;
+            as[i] = driven[start + i] * ig * (1.0f + 2.0f * k);
+            feedbacks[i] = feedback;
+            to_y4s[i] = to_y4;
+            scaled_to_y4s[i] = fd_15 * to_y4;
+        }
 
-        u_old = u;
-        s1_old = s1;
-        s2_old = s2;
-        s3_old = s3;
-        x4_old = x4;
-        c1_old = c1;
-        y4 = y4_next;
+        for (int i = 0; i < count; ++i)
+        {
+            beside (start + i);
+            const auto p = ps[i];
+            const auto c0 = c0s[i];
+            const auto c1 = c1s[i + 1];
+            const auto w = ws[i];
+            const auto a = as[i];
 
-        output (i, 1.2f * s2);
+            // What each stage takes from the previous sample. The fourth stage's past is
+            // taken from its own, as p·(c1·s3 + x4) + c0·s3, not from the y4 of the feedback
+            // path below: that one is summed in another order, and carried on in the stages'
+            // history its rounding would grow in a resonant loop.
+            const auto x1 = _mul_add<fused> (p, s1_old, c0 * u_old);
+            const auto x2 = _mul_add<fused> (p, s2_old, c0 * s1_old);
+            const auto x3 = _mul_add<fused> (p, s3_old, c0 * s2_old);
+            const auto px4 = p * x4_old;
+            const auto x4 = _mul_add<fused> (w, s3_old, px4);
+
+            // The fourth stage, c1·(c1·(c1·(c1·u + x1) + x2) + x3) + x4, as c1⁴·u plus the
+            // rest; the rest as a multiple of u_old plus what the stages' history holds
+            // beside u_old (x1 to x4 with e1 to e3 in place of s1_old to s3_old), so that the
+            // previous input reaches the feedback path in one step, not through the stages.
+            const auto f1 = p * e1;
+            const auto f2 = _mul_add<fused> (p, e2, c0 * e1);
+            const auto f3 = _mul_add<fused> (p, e3, c0 * e2);
+            const auto f4 = _mul_add<fused> (w, e3, px4);
+            const auto beside_u_old = _mul_add<fused> (_mul_add<fused> (_mul_add<fused> (c1, f1, f2), c1, f3), c1, f4);
+            const auto rest = _mul_add<fused> (to_u_olds[i], u_old, _mul_add<fused> (c1_4s[i], a, beside_u_old));
+
+            float b, y4_next;
+
+            if constexpr (linear)
+            {
+                b = y4;
+                y4_next = _mul_add<fused> (y4, to_y4s[i], rest);
+            }
+            else
+            {
+                const auto num = _mul_add<fused> (y4, y4, num_1) * _mul_add<fused> (y4, y4, num_2);
+                const auto den = _mul_add<fused> (y4, y4, den_1) * _mul_add<fused> (y4, y4, den_2);
+                const auto q = num / den;
+                const auto z = fd * y4;
+                const bool beyond = std::abs (z) > 3.647f;
+                const auto unit = z > 0.0f ? 1.0f : -1.0f;
+                // The saturator once for the ladder input and once already scaled towards
+                // the fourth stage, so that one multiply-add follows the division there.
+                b = beyond ? unit : (y4 * fd_15) * q;
+                y4_next = beyond ? _mul_add<fused> (unit, to_y4s[i], rest) : _mul_add<fused> (y4 * scaled_to_y4s[i], q, rest);
+            }
+
+            const auto u = _mul_add<fused> (b, feedbacks[i], a);
+            const auto s1 = _mul_add<fused> (c1, u, x1);
+            const auto s2 = _mul_add<fused> (c1, s1, x2);
+            const auto s3 = _mul_add<fused> (c1, s2, x3);
+
+            u_old = u;
+            s1_old = s1;
+            s2_old = s2;
+            s3_old = s3;
+            e1 = x1;
+            e2 = _mul_add<fused> (c1, x1, x2);
+            e3 = _mul_add<fused> (c1, e2, x3);
+            x4_old = x4;
+            y4 = y4_next;
+
+            output (start + i, 1.2f * s2);
+        }
+
+        c1s[0] = c1s[count];
     }
 
     cutoff_ramp = p_ramp;
@@ -327,6 +434,6 @@ inline void MoogFilter::run_regrouped (const float* driven, int n, Beside&& besi
     state[2] = s2_old;
     state[3] = s3_old;
     // The fourth stage as the steps compute it; without a sample run, unchanged.
-    state[4] = n > 0 ? c1_old * s3_old + x4_old : y4;
+    state[4] = n > 0 ? _mul_add<fused> (c1s[0], s3_old, x4_old) : y4;
 }
 } // namespace ormo

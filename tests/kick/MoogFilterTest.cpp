@@ -1,4 +1,5 @@
 #include "kick/CrossoverSplit.h"
+#include "kick/FastMath.h"
 #include "kick/MoogFilter.h"
 
 #include "DoubleLadder.h"
@@ -73,8 +74,56 @@ TEST (LinearRamp, StepsFollowTheRateAndBelowOneStepChangesAtOnce)
     }
 }
 
+TEST (LinearRamp, ValuesOfAPieceAreThoseOfSingleSteps)
+{
+    // Ramping past the piece, landing inside it or on its last value, standing at the
+    // target, and a piece that starts one step before the landing.
+    struct Case
+    {
+        int steps;
+        int taken; // single steps before the piece
+        int count;
+    };
+
+    for (auto c : { Case { 192, 0, 32 }, Case { 192, 170, 32 }, Case { 192, 160, 32 }, Case { 192, 191, 32 },
+                    Case { 20, 20, 32 }, Case { 1, 0, 5 }, Case { 192, 0, 0 } })
+    {
+        LinearRamp single, piece;
+        single.steps_per_ramp = piece.steps_per_ramp = c.steps;
+        single.current = single.target = piece.current = piece.target = 0.3f;
+        single.set_target (-0.45f);
+        piece.set_target (-0.45f);
+
+        for (int i = 0; i < c.taken; ++i)
+            ASSERT_EQ (piece.next(), single.next());
+
+        float values[32];
+        piece.next_values (values, c.count);
+
+        for (int i = 0; i < c.count; ++i)
+            ASSERT_EQ (values[i], single.next()) << c.steps << " " << c.taken << " value " << i;
+
+        EXPECT_EQ (piece.current, single.current);
+        EXPECT_EQ (piece.countdown, single.countdown);
+    }
+}
+
 namespace
 {
+    /** Runs a check with the ladder's form for processors with fused multiply-adds where
+        this one has them, then with the plain form. */
+    template <typename Check>
+    void with_each_ladder_form (Check&& check)
+    {
+        for (bool wide : { true, false })
+        {
+            SCOPED_TRACE (wide && use_fused_multiply_add() ? "fused multiply-adds" : "plain");
+            wide_vectors_allowed() = wide;
+            check();
+            wide_vectors_allowed() = true;
+        }
+    }
+
     /** The ladder without saturation, written out stage by stage. */
     struct LinearLadder
     {
@@ -203,57 +252,59 @@ TEST (CrossoverSplit, SplitsExactlyAsTheFrameworkFilter)
 
 TEST (MoogFilter, RegroupedRunFollowsTheLadderUpToRounding)
 {
-    struct Case
-    {
-        float drive;
-        float resonance;
-        float amplitude;
-    };
-
-    for (auto c : { Case { 1.0f, 0.3f, 1.0f }, Case { 1.0f, 1.0f, 0.5f }, Case { 5.0f, 0.8f, 2.0f }, Case { 20.0f, 1.0f, 10.0f } })
-    {
-        MoogFilter literal, regrouped;
-        for (auto* f : { &literal, &regrouped })
+    with_each_ladder_form ([] {
+        struct Case
         {
-            f->set_sample_rate (48000.0);
-            f->set_drive (c.drive);
-            f->set_resonance (c.resonance);
-            f->set_cutoff (300.0f);
-            f->reset();
-        }
+            float drive;
+            float resonance;
+            float amplitude;
+        };
 
-        juce::Random random (9);
-        float expected[32], actual[32], input[32];
-        float peak = 0.0f, difference = 0.0f;
-
-        for (int block = 0; block < 600; ++block)
+        for (auto c : { Case { 1.0f, 0.3f, 1.0f }, Case { 1.0f, 1.0f, 0.5f }, Case { 5.0f, 0.8f, 2.0f }, Case { 20.0f, 1.0f, 10.0f } })
         {
-            // The cutoff moves every block, so the ramps run all the time.
-            const auto hz = 200.0f + 3000.0f * (float) (block % 17) / 17.0f;
-            literal.set_cutoff (hz);
-            regrouped.set_cutoff (hz);
-
-            for (int k = 0; k < 32; ++k)
+            MoogFilter literal, regrouped;
+            for (auto* f : { &literal, &regrouped })
             {
-                input[k] = c.amplitude * (random.nextFloat() * 2.0f - 1.0f);
-                expected[k] = literal.process_sample (input[k]);
+                f->set_sample_rate (48000.0);
+                f->set_drive (c.drive);
+                f->set_resonance (c.resonance);
+                f->set_cutoff (300.0f);
+                f->reset();
             }
 
-            float driven[32];
-            regrouped.drive_inputs (input, driven, 32);
-            regrouped.run_regrouped (driven, 32, [] (int) {}, [&] (int k, float y) { actual[k] = y; });
+            juce::Random random (9);
+            float expected[32], actual[32], input[32];
+            float peak = 0.0f, difference = 0.0f;
 
-            for (int k = 0; k < 32; ++k)
+            for (int block = 0; block < 600; ++block)
             {
-                peak = std::max (peak, std::abs (expected[k]));
-                difference = std::max (difference, std::abs (expected[k] - actual[k]));
-            }
-        }
+                // The cutoff moves every block, so the ramps run all the time.
+                const auto hz = 200.0f + 3000.0f * (float) (block % 17) / 17.0f;
+                literal.set_cutoff (hz);
+                regrouped.set_cutoff (hz);
 
-        EXPECT_GT (peak, 0.1f);
-        EXPECT_LT (difference, 1.0e-5f * peak) << c.drive << " " << c.resonance;
-        EXPECT_EQ (regrouped.cutoff_ramp.current, literal.cutoff_ramp.current);
-    }
+                for (int k = 0; k < 32; ++k)
+                {
+                    input[k] = c.amplitude * (random.nextFloat() * 2.0f - 1.0f);
+                    expected[k] = literal.process_sample (input[k]);
+                }
+
+                float driven[32];
+                regrouped.drive_inputs (input, driven, 32);
+                regrouped.run_regrouped (driven, 32, [] (int) {}, [&] (int k, float y) { actual[k] = y; });
+
+                for (int k = 0; k < 32; ++k)
+                {
+                    peak = std::max (peak, std::abs (expected[k]));
+                    difference = std::max (difference, std::abs (expected[k] - actual[k]));
+                }
+            }
+
+            EXPECT_GT (peak, 0.1f);
+            EXPECT_LT (difference, 1.0e-5f * peak) << c.drive << " " << c.resonance;
+            EXPECT_EQ (regrouped.cutoff_ramp.current, literal.cutoff_ramp.current);
+        }
+    });
 }
 } // namespace ormo::test
 
@@ -261,84 +312,86 @@ namespace ormo::test
 {
 TEST (MoogFilter, DrivenLadderFollowsItsStepsInDoublePrecision)
 {
-    // Settings moving every 32 samples over two seconds, as the render moves them.
-    struct Sweep
-    {
-        const char* name;
-        float (*hz) (float x);
-        float (*resonance) (float x);
-        float (*drive) (float x);
-    };
-
-    const auto rising_cutoff = [] (float x) { return 20.0f * std::pow (1000.0f, x); };
-    const auto rising = [] (float x) { return x; };
-    const auto rising_drive = [] (float x) { return std::pow (20.0f, x); };
-
-    const Sweep sweeps[] = {
-        { "cutoff", rising_cutoff, [] (float) { return 0.5f; }, [] (float) { return 4.0f; } },
-        { "resonance", [] (float) { return 300.0f; }, rising, [] (float) { return 4.0f; } },
-        { "drive", [] (float) { return 300.0f; }, [] (float) { return 0.9f; }, rising_drive },
-        { "all three", rising_cutoff, rising, rising_drive },
-        { "falling, resonant", [] (float x) { return 8000.0f * std::pow (0.002f, x); }, [] (float) { return 1.0f; }, rising_drive },
-    };
-
-    for (double rate : { 44100.0, 48000.0, 96000.0 })
-    {
-        for (const auto& sweep : sweeps)
+    with_each_ladder_form ([] {
+        // Settings moving every 32 samples over two seconds, as the render moves them.
+        struct Sweep
         {
-            MoogFilter literal, regrouped;
-            DoubleLadder exact;
-            literal.set_sample_rate (rate);
-            regrouped.set_sample_rate (rate);
-            exact.set_sample_rate (rate);
+            const char* name;
+            float (*hz) (float x);
+            float (*resonance) (float x);
+            float (*drive) (float x);
+        };
 
-            juce::Random random (5);
-            const int n = (int) (2.0 * rate);
-            double peak = 0.0, literal_error = 0.0, regrouped_error = 0.0;
+        const auto rising_cutoff = [] (float x) { return 20.0f * std::pow (1000.0f, x); };
+        const auto rising = [] (float x) { return x; };
+        const auto rising_drive = [] (float x) { return std::pow (20.0f, x); };
 
-            for (int j0 = 0; j0 < n; j0 += 32)
+        const Sweep sweeps[] = {
+            { "cutoff", rising_cutoff, [] (float) { return 0.5f; }, [] (float) { return 4.0f; } },
+            { "resonance", [] (float) { return 300.0f; }, rising, [] (float) { return 4.0f; } },
+            { "drive", [] (float) { return 300.0f; }, [] (float) { return 0.9f; }, rising_drive },
+            { "all three", rising_cutoff, rising, rising_drive },
+            { "falling, resonant", [] (float x) { return 8000.0f * std::pow (0.002f, x); }, [] (float) { return 1.0f; }, rising_drive },
+        };
+
+        for (double rate : { 44100.0, 48000.0, 96000.0 })
+        {
+            for (const auto& sweep : sweeps)
             {
-                const auto x = (float) j0 / (float) n;
-                const auto hz = sweep.hz (x), r = sweep.resonance (x), g = sweep.drive (x);
-                literal.set_cutoff (hz);
-                literal.set_resonance (r);
-                literal.set_drive (g);
-                regrouped.set_targets (MoogFilter::targets_for (regrouped.omega_factor, hz, r, g));
-                exact.set_cutoff (hz);
-                exact.set_resonance (r);
-                exact.set_drive (g);
+                MoogFilter literal, regrouped;
+                DoubleLadder exact;
+                literal.set_sample_rate (rate);
+                regrouped.set_sample_rate (rate);
+                exact.set_sample_rate (rate);
 
-                if (j0 == 0)
+                juce::Random random (5);
+                const int n = (int) (2.0 * rate);
+                double peak = 0.0, literal_error = 0.0, regrouped_error = 0.0;
+
+                for (int j0 = 0; j0 < n; j0 += 32)
                 {
-                    literal.reset();
-                    regrouped.reset();
-                    exact.reset();
+                    const auto x = (float) j0 / (float) n;
+                    const auto hz = sweep.hz (x), r = sweep.resonance (x), g = sweep.drive (x);
+                    literal.set_cutoff (hz);
+                    literal.set_resonance (r);
+                    literal.set_drive (g);
+                    regrouped.set_targets (MoogFilter::targets_for (regrouped.omega_factor, hz, r, g));
+                    exact.set_cutoff (hz);
+                    exact.set_resonance (r);
+                    exact.set_drive (g);
+
+                    if (j0 == 0)
+                    {
+                        literal.reset();
+                        regrouped.reset();
+                        exact.reset();
+                    }
+
+                    float input[32], driven[32], fast[32];
+                    for (int k = 0; k < 32; ++k)
+                        input[k] = 0.5f * std::sin ((float) (j0 + k) * 0.01f) + 0.3f * (random.nextFloat() * 2.0f - 1.0f);
+
+                    regrouped.drive_inputs (input, driven, 32);
+                    regrouped.run_regrouped (driven, 32, [] (int) {}, [&] (int k, float y) { fast[k] = y; });
+
+                    for (int k = 0; k < 32; ++k)
+                    {
+                        const auto expected = exact.process_sample (input[k]);
+                        peak = std::max (peak, std::abs (expected));
+                        literal_error = std::max (literal_error, std::abs (literal.process_sample (input[k]) - expected));
+                        regrouped_error = std::max (regrouped_error, std::abs (fast[k] - expected));
+                    }
                 }
 
-                float input[32], driven[32], fast[32];
-                for (int k = 0; k < 32; ++k)
-                    input[k] = 0.5f * std::sin ((float) (j0 + k) * 0.01f) + 0.3f * (random.nextFloat() * 2.0f - 1.0f);
-
-                regrouped.drive_inputs (input, driven, 32);
-                regrouped.run_regrouped (driven, 32, [] (int) {}, [&] (int k, float y) { fast[k] = y; });
-
-                for (int k = 0; k < 32; ++k)
-                {
-                    const auto expected = exact.process_sample (input[k]);
-                    peak = std::max (peak, std::abs (expected));
-                    literal_error = std::max (literal_error, std::abs (literal.process_sample (input[k]) - expected));
-                    regrouped_error = std::max (regrouped_error, std::abs (fast[k] - expected));
-                }
+                // Single precision keeps the steps within -100 dB of their exact result; the
+                // regrouped run, which sums the stages of its feedback path at once, must
+                // round no worse than the steps themselves (within a factor of two).
+                EXPECT_GT (peak, 0.1) << sweep.name << " " << rate;
+                EXPECT_LT (literal_error, 1.0e-5 * peak) << sweep.name << " " << rate;
+                EXPECT_LT (regrouped_error, 1.0e-5 * peak) << sweep.name << " " << rate;
+                EXPECT_LT (regrouped_error, 2.0 * literal_error) << sweep.name << " " << rate;
             }
-
-            // Single precision keeps the steps within -100 dB of their exact result; the
-            // regrouped run, which sums the stages of its feedback path at once, must
-            // round no worse than the steps themselves (within a factor of two).
-            EXPECT_GT (peak, 0.1) << sweep.name << " " << rate;
-            EXPECT_LT (literal_error, 1.0e-5 * peak) << sweep.name << " " << rate;
-            EXPECT_LT (regrouped_error, 1.0e-5 * peak) << sweep.name << " " << rate;
-            EXPECT_LT (regrouped_error, 2.0 * literal_error) << sweep.name << " " << rate;
         }
-    }
+    });
 }
 } // namespace ormo::test
