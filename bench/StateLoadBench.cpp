@@ -3,7 +3,9 @@
 // element bound with sources that the load trims away, and the largest state the plug-in
 // accepts: every part at its bound and three layers of the longest sample it stores (at
 // 192 kHz). Also prints the process's peak memory during the loads, and the time the host's
-// state request takes once the state is loaded.
+// state request takes once the state is loaded. The instrument is prepared to play at
+// 192 kHz first, as a host prepares it: every load then ends with the kick's render at
+// that rate, which the host's set-state call waits for.
 //
 // Arguments: words of the case names to run (all cases without any), e.g. "largest".
 // After a case above 100 MB, its load's passes are timed one by one, with the floors of
@@ -43,6 +45,7 @@ using namespace ormo;
 constexpr int runs = 7;
 constexpr int runs_of_huge_states = 3; // above 100 MB, without a warm-up load
 constexpr double highest_rate = 192000.0;
+constexpr double host_rate = 192000.0; // the highest a host commonly runs at: the longest render
 
 /** A state tree and its block. */
 struct State
@@ -305,6 +308,10 @@ void print_passes (VornModel& model, const juce::MemoryBlock& block, double load
                               decoded_bytes += source[WaveState::WAVE_DATA_ID].getBinaryData()->getSize();
                           }
                       }) });
+    rows.push_back ({ "render the kick (the load's last step, at the host's rate)", seconds_of ([&] {
+                          model.synth->set_needs_update();
+                          model.synth->update_now();
+                      }) });
     rows.push_back ({ "the whole load (the median above, its parts and the applying)", load_seconds });
     const auto large_pages_of_passes = LargePageCounts::now().since (before_passes);
 
@@ -397,6 +404,7 @@ int main (int argc, char** argv)
         else
         {
             auto& model = *processor->model;
+            processor->prepareToPlay (host_rate, 512);
             juce::Random random (0x4b657474);
             const auto init_tree = juce::ValueTree::fromXml (*juce::AudioProcessor::getXmlFromBinary (init.getData(), (int) init.getSize()));
 
@@ -427,11 +435,12 @@ int main (int argc, char** argv)
             cases.push_back ({ "largest accepted: the above, longest layers at 192 kHz",
                                [&] { return encoded (state_at_bounds (model, random, true)); }, bounds_hold (true) });
 
-            std::printf ("Loading a host state on the message thread (decoding, checking, applying),\n"
+            std::printf ("Loading a host state on the message thread (decoding, checking, applying, rendering\n"
+                         "the kick at %.0f kHz: the instrument is prepared to play at that rate),\n"
                          "median of %d loads after a warm-up load (%d loads, no warm-up, above 100 MB);\n"
                          "peak MB: the process's peak resident memory during the loads, the block included;\n"
                          "save ms: the host's state request right after (median as above), save MB its size;\n%s\n\n",
-                         runs, runs_of_huge_states, machine_load().toRawUTF8());
+                         host_rate / 1000.0, runs, runs_of_huge_states, machine_load().toRawUTF8());
             std::printf ("%-56s %9s %9s %10s %10s %9s %14s\n", "state", "MB", "elements", "ms", "save ms", "save MB", "peak MB");
             for (const auto& c : cases)
             {
