@@ -54,7 +54,8 @@ public:
 
     /** Whether get_value reads the modulation offsets of parameters, so that one update
         of the per-voice offsets can change what the next one gives. Only then are a
-        new note's offsets computed a second time. Any thread. */
+        new note's offsets computed a second time. A routing notes the answer when it is
+        published, so it must not change over the source's life. Any thread. */
     virtual bool value_reads_offsets() const noexcept { return true; }
 
     /** The value for one voice: 0..1 when unipolar, -1..1 when bipolar. */

@@ -35,6 +35,23 @@ bool ModValueOffsetComputer::reads_offsets() const noexcept
     return false;
 }
 
+void ModValueOffsetComputer::prepare()
+{
+    if (_prepared)
+        return;
+    const int n = get_num_pairs();
+    _pairs.reserve ((size_t) n);
+    for (int i = 0; i < n; ++i)
+    {
+        auto* source = sources.getReference (i).get();
+        auto* depth = depths.getReference (i).get();
+        if (source != nullptr && depth != nullptr)
+            _pairs.push_back ({ source, depth });
+    }
+    _reads_offsets = reads_offsets();
+    _prepared = true;
+}
+
 float ModValueOffsetComputer::get_agg_value() const noexcept
 {
     return _sum ([] (IModSrc& s) noexcept { return s.get_agg_value(); });
@@ -50,7 +67,9 @@ ModulatedValue::ModulatedValue (int num_voices, std::shared_ptr<std::atomic<unsi
 {
     if (num_voices > 0)
         voice_offsets.insertMultiple (0, Atom<float> (0.0f), num_voices);
-    offset_computer.set_current_and_next (std::make_shared<ModValueOffsetComputer>());
+    auto empty = std::make_shared<ModValueOffsetComputer>();
+    empty->prepare();
+    offset_computer.set_current_and_next (empty);
 }
 
 float ModulatedValue::get_voice_offset (int voice_id) const noexcept
@@ -77,7 +96,17 @@ bool ModulatedValue::AT_update_voice_offset (Voice* voice, int voice_id) noexcep
         return false;
     }
 
-    // get_value's sum, and whether a source reads offsets, in one walk over the pairs.
+    // get_value's sum, over the pairs prepared at publication (the same pairs in the same
+    // order), with the flag they noted; a computer published otherwise is walked whole.
+    if (computer->is_prepared())
+    {
+        float sum = 0.0f;
+        for (const auto& pair : computer->get_prepared_pairs())
+            sum = sum + pair.depth->get_ranged_value() * pair.source->get_value (voice);
+        offset.set (sum);
+        return computer->prepared_reads_offsets();
+    }
+
     float sum = 0.0f;
     bool reads_offsets = false;
     const int n = computer->get_num_pairs();

@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <memory>
+#include <vector>
 
 namespace ormo
 {
@@ -29,12 +30,36 @@ public:
     /** Whether the value of one of its sources reads modulation offsets. */
     bool reads_offsets() const noexcept;
 
+    /** A pair with both its source and its depth. */
+    struct Pair
+    {
+        IModSrc* source;
+        FloatValue* depth;
+    };
+
+    /** Done where the computer is published (message thread), before the audio thread
+        sees it: the pairs that add something, side by side in pair order, and
+        reads_offsets, which the audio thread then reads without a call per pair. The
+        arrays must not change afterwards; a second call changes nothing. */
+    void prepare();
+
+    /** Whether prepare ran. Any thread, once the computer is published. */
+    bool is_prepared() const noexcept { return _prepared; }
+
+    /** After prepare: the pairs that add something, and whether one of them reads offsets. */
+    const std::vector<Pair>& get_prepared_pairs() const noexcept { return _pairs; }
+    bool prepared_reads_offsets() const noexcept { return _reads_offsets; }
+
     juce::Array<std::shared_ptr<IModSrc>> sources;
     juce::Array<std::shared_ptr<FloatValue>> depths;
 
 private:
     template <typename SourceValue>
     float _sum (SourceValue&& source_value) const noexcept;
+
+    std::vector<Pair> _pairs;
+    bool _reads_offsets = false;
+    bool _prepared = false;
 };
 
 /** The modulation result of one parameter as offsets on its 0..1 position: one
@@ -69,9 +94,11 @@ public:
     public:
         explicit ComputerSlot (std::shared_ptr<std::atomic<unsigned>> publications) : _publications (std::move (publications)) {}
 
-        /** Publishes a new computer. Message thread only, one writer. */
+        /** Prepares and publishes a new computer. Message thread only, one writer. */
         void set_next (const Ptr& computer)
         {
+            if (computer != nullptr)
+                computer->prepare();
             RealTimePtr<ModValueOffsetComputer>::set_next (computer);
             _published.store (true, std::memory_order_release);
             if (_publications != nullptr)

@@ -127,3 +127,63 @@ TEST_F (ModulatedValueTest, VoicesOutsideTheArrayReadZeroAndStoreNothing)
     EXPECT_EQ (value.get_voice_offset (0), 0.0f);
     EXPECT_EQ (value.get_voice_offset (1), 0.0f);
 }
+
+namespace
+{
+/** A test source that says whether its value reads offsets. */
+struct FlaggedSource : test::TestModSrc
+{
+    FlaggedSource (float v, bool reads_) : test::TestModSrc ("flagged", v), reads (reads_) {}
+    bool value_reads_offsets() const noexcept override { return reads; }
+    const bool reads;
+};
+} // namespace
+
+TEST_F (ModulatedValueTest, APublishedComputerGivesItsWholeWalksSumInPairOrderAndTheFlagOfTheSourcesThatCount)
+{
+    struct Pair
+    {
+        bool has_depth;
+        float depth;
+        bool has_source;
+        float value;
+        bool reads;
+    };
+    struct Case
+    {
+        std::vector<Pair> pairs;
+        float offset; // in pair order; another order gives another float
+        bool reads_offsets;
+    };
+    const Case cases[] = {
+        { { { true, 1.0f, true, 1.0e8f, false }, { true, 1.0f, true, 1.0f, false }, { true, -1.0f, true, 1.0e8f, false } }, 0.0f, false },
+        // A reading source without a depth, and a depth without a source, add nothing and read nothing.
+        { { { false, 0.0f, true, 5.0f, true }, { true, 1.0f, true, 0.5f, false }, { true, 0.5f, false, 0.0f, true } }, 0.5f, false },
+        { { { true, 0.5f, true, 0.5f, false }, { true, -1.0f, true, 0.125f, true } }, 0.125f, true },
+        { { { false, 0.0f, true, 1.0f, true } }, 0.0f, false },
+    };
+
+    for (const auto& c : cases)
+    {
+        ModulatedValue value (2);
+        auto computer = std::make_shared<ModValueOffsetComputer>();
+        std::vector<std::shared_ptr<FlaggedSource>> sources;
+        for (const auto& p : c.pairs)
+        {
+            auto s = p.has_source ? std::make_shared<FlaggedSource> (p.value, p.reads) : nullptr;
+            sources.push_back (s);
+            computer->sources.add (s);
+            computer->depths.add (p.has_depth ? test::make_depth (p.depth) : nullptr);
+        }
+        value.offset_computer.set_next (computer);
+
+        const bool reads = value.AT_update_voice_offset (test::fake_voice (1), 1);
+        EXPECT_EQ (value.get_voice_offset (1), c.offset);
+        EXPECT_EQ (value.get_voice_offset (1), computer->get_value (test::fake_voice (1)));
+        EXPECT_EQ (reads, c.reads_offsets);
+        EXPECT_EQ (reads, computer->reads_offsets());
+        for (size_t i = 0; i < sources.size(); ++i)
+            if (sources[i] != nullptr && c.pairs[i].has_depth)
+                EXPECT_EQ (sources[i]->last_voice, test::fake_voice (1));
+    }
+}
