@@ -71,6 +71,15 @@ public:
         return _current.get();
     }
 
+    /** Audio thread: as get_current, into a pointer the caller keeps; the count changes
+        only when it held another object. Frees nothing (the pool holds every object). */
+    void share_current (Ptr& holder) noexcept
+    {
+        _adopt_newest();
+        if (holder != _current)
+            holder = _current;
+    }
+
     /** The newest published object. Message thread; waits for the flag. */
     Ptr get_next() const
     {

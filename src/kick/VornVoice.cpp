@@ -72,8 +72,8 @@ void VornVoice::on_note_on() noexcept
     choke = -1.0f;
 
     // One try of the hand-over; the release pool holds every kick, so dropping the
-    // previous one here never frees it.
-    kick = synth->rendered_kick.get_current();
+    // previous one here never frees it. The same kick is kept without counting it again.
+    synth->rendered_kick.share_current (kick);
 
     // A voice already fading is left to finish its fade.
     for (auto* other : synth->kick_voices)

@@ -189,6 +189,36 @@ TEST_F (HandOver, RawReadAdoptsTheNewestLikeACopyAndTakesNothing)
     EXPECT_EQ (ptr.get_current_raw()->id, 3);
 }
 
+TEST_F (HandOver, ASharedHolderFollowsTheNewestAndCountsOnlyWhenItChanges)
+{
+    auto first = probe (0);
+    ptr.set_current_and_next (first);
+    std::shared_ptr<Probe> holder;
+    ptr.share_current (holder);
+    ASSERT_EQ (holder, first);
+    const auto held = first.use_count();
+
+    // Nothing new: the holder keeps its share, and no count moves.
+    ptr.share_current (holder);
+    EXPECT_EQ (first.use_count(), held);
+
+    // Something new: the holder takes it and lets the old one go.
+    auto second = probe (1);
+    ptr.set_next (second);
+    ptr.share_current (holder);
+    EXPECT_EQ (holder, second);
+
+    // The flag held elsewhere: the holder keeps what it has, as a copy would.
+    ptr.set_next (probe (2));
+    auto& flag = RealTimePtrTestAccess::flag (ptr);
+    flag.enter();
+    std::async (std::launch::async, [this, &holder] { ptr.share_current (holder); }).get();
+    flag.exit();
+    EXPECT_EQ (holder->id, 1);
+    ptr.share_current (holder);
+    EXPECT_EQ (holder->id, 2);
+}
+
 TEST (ReleasePool, WithoutAnyHolderAddCreatesAndDestroysThePool)
 {
     Destructions destructions;
