@@ -65,6 +65,25 @@ void NoteTracker::processNextMidiEvent (const juce::MidiMessage& message)
 
 void NoteTracker::process_event_under_lock (const juce::MidiMessage& message)
 {
+    // Note-ons and note-offs, nearly every event, read straight from their bytes: the
+    // zone layout takes only controllers, and the framework's tests below read the
+    // same bytes.
+    const auto* data = message.getRawData();
+    const int status = data[0] & 0xf0;
+    if (status == 0x90 || status == 0x80)
+    {
+        const int channel = (data[0] & 0x0f) + 1;
+        const int note_number = data[1];
+        const int velocity = data[2];
+        if (status == 0x80)
+            _note_off (channel, note_number, juce::MPEValue::from7BitInt (velocity));
+        else if (velocity == 0)
+            _note_off (channel, note_number, note_off_velocity_unknown);
+        else
+            _note_on (channel, note_number, juce::MPEValue::from7BitInt (velocity));
+        return;
+    }
+
     _zones.processNextMidiEvent (message);
 
     const int channel = message.getChannel();
@@ -139,8 +158,14 @@ void NoteTracker::_note_on (int channel, int note_number, juce::MPEValue velocit
     if (! _is_using (channel))
         return;
 
-    juce::MPENote note (channel, note_number, velocity,
-                        _initial_value (channel, _pitchbend), _initial_value (channel, _pressure), _initial_value (channel, _timbre),
+    // A second note on a channel starts neutral; the first takes what the channel last had.
+    const bool first_on_channel = _last_played (channel) == nullptr;
+    const auto initial = [&] (const Dimension& dimension) {
+        if (! first_on_channel)
+            return &dimension == &_pressure ? juce::MPEValue::minValue() : juce::MPEValue::centreValue();
+        return dimension.last_received[(size_t) channel - 1];
+    };
+    juce::MPENote note (channel, note_number, velocity, initial (_pitchbend), initial (_pressure), initial (_timbre),
                         _sustained[(size_t) channel - 1] ? juce::MPENote::keyDownAndSustained : juce::MPENote::keyDown);
     _update_total_pitchbend (note);
 
@@ -435,14 +460,6 @@ void NoteTracker::_update_total_pitchbend (juce::MPENote& note) const noexcept
     const float own = zone.isUsingChannelAsMemberChannel (note.midiChannel) ? note.pitchbend.asSignedFloat() * (float) zone.perNotePitchbendRange : 0.0f;
     const float master = _pitchbend.last_received[(size_t) zone.getMasterChannel() - 1].asSignedFloat() * (float) zone.masterPitchbendRange;
     note.totalPitchbendInSemitones = own + master;
-}
-
-juce::MPEValue NoteTracker::_initial_value (int channel, const Dimension& dimension) const noexcept
-{
-    // A second note on a channel starts neutral; the first takes what the channel last had.
-    if (const_cast<NoteTracker*> (this)->_last_played (channel) != nullptr)
-        return &dimension == &_pressure ? juce::MPEValue::minValue() : juce::MPEValue::centreValue();
-    return dimension.last_received[(size_t) channel - 1];
 }
 
 juce::MPENote* NoteTracker::_find (int channel, int note_number) noexcept

@@ -87,7 +87,6 @@ private:
     void _update_note (juce::MPENote& note, Dimension& dimension, juce::MPEValue value);
     void _tell_dimension_changed (const juce::MPENote& note, const Dimension& dimension);
     void _update_total_pitchbend (juce::MPENote& note) const noexcept;
-    juce::MPEValue _initial_value (int channel, const Dimension& dimension) const noexcept;
 
     juce::MPENote* _find (int channel, int note_number) noexcept;
     juce::MPENote* _last_played (int channel) noexcept;

@@ -116,16 +116,21 @@ void Synth::render_block (juce::AudioBuffer<float>& buffer, const juce::MidiBuff
 
 void Synth::_handle_event_in_block (const juce::MidiMessage& message) noexcept
 {
-    // handleMidiEvent's steps, with the tracker's lock held already.
-    if (message.isPitchWheel() && message.getChannel() == 1)
+    // handleMidiEvent's steps, with the tracker's lock held already. Notes, nearly every
+    // event, are neither pitch wheel nor controller nor program change: the status byte
+    // alone tells, as the framework's tests read it.
+    if ((message.getRawData()[0] & 0xf0) >= 0xb0)
     {
-        const float bend = juce::jlimit (-1.0f, 1.0f, (float) message.getPitchWheelValue() / 8192.0f - 1.0f);
-        _for_each_source ([bend] (IModSrc& s) { s.on_pb_wheel_change (bend); });
+        if (message.isPitchWheel() && message.getChannel() == 1)
+        {
+            const float bend = juce::jlimit (-1.0f, 1.0f, (float) message.getPitchWheelValue() / 8192.0f - 1.0f);
+            _for_each_source ([bend] (IModSrc& s) { s.on_pb_wheel_change (bend); });
+        }
+        if (message.isController())
+            handleController (message.getChannel(), message.getControllerNumber(), message.getControllerValue());
+        else if (message.isProgramChange())
+            handleProgramChange (message.getChannel(), message.getProgramChangeNumber());
     }
-    if (message.isController())
-        handleController (message.getChannel(), message.getControllerNumber(), message.getControllerValue());
-    else if (message.isProgramChange())
-        handleProgramChange (message.getChannel(), message.getProgramChangeNumber());
     note_tracker.process_event_under_lock (message);
 }
 
@@ -159,11 +164,11 @@ void Synth::noteReleased (juce::MPENote note)
 
 void Synth::_release_note (juce::MPENote note) noexcept
 {
-    // Latest voice first, as the framework does.
+    // Latest voice first, as the framework does. The note's id first: most voices fail there.
     for (int i = voices.size(); --i >= 0;)
     {
         auto* voice = voices.getUnchecked (i);
-        if (voice->is_playing (note))
+        if (voice->plays_note_id (note.noteID) && voice->isActive())
             stopVoice (voice, note, true);
     }
 }

@@ -61,6 +61,9 @@ public:
         return note.midiChannel > 0 && note.midiChannel <= 16 && note.initialNote < 128;
     }
 
+    /** Whether the voice's note, valid or not, has that id. */
+    bool plays_note_id (juce::uint16 note_id) const noexcept { return currentlyPlayingNote.noteID == note_id; }
+
     /** The framework's isCurrentlyPlayingNote, inline. */
     bool is_playing (const juce::MPENote& note) const noexcept { return isActive() && currentlyPlayingNote.noteID == note.noteID; }
 
