@@ -77,43 +77,16 @@ float ModulatedValue::get_voice_offset (int voice_id) const noexcept
     return juce::isPositiveAndBelow (voice_id, voice_offsets.size()) ? voice_offsets.getReference (voice_id).get() : 0.0f;
 }
 
-bool ModulatedValue::AT_update_voice_offset (Voice* voice, int voice_id) noexcept
+bool ModulatedValue::_update_unprepared (const ModValueOffsetComputer& computer, Voice* voice, Atom<float>& offset) noexcept
 {
-    // Until a computer is published, the empty one of the start gives 0, which every
-    // offset holds already: most parameters are never modulated and cost this one test.
-    if (! offset_computer.was_published() || ! juce::isPositiveAndBelow (voice_id, voice_offsets.size()))
-        return false;
-
-    const auto* computer = offset_computer.get_current_raw();
-    auto& offset = voice_offsets.getReference (voice_id);
-
-    // A modulation taken away leaves an empty computer: 0 for every voice, and an offset
-    // that is 0 already needs no store.
-    if (computer->get_num_pairs() == 0)
-    {
-        if (offset.get() != 0.0f)
-            offset.set (0.0f);
-        return false;
-    }
-
-    // get_value's sum, over the pairs prepared at publication (the same pairs in the same
-    // order), with the flag they noted; a computer published otherwise is walked whole.
-    if (computer->is_prepared())
-    {
-        float sum = 0.0f;
-        for (const auto& pair : computer->get_prepared_pairs())
-            sum = sum + pair.depth->get_ranged_value() * pair.source->get_value (voice);
-        offset.set (sum);
-        return computer->prepared_reads_offsets();
-    }
-
+    // get_value's sum, and whether a source reads offsets, in one walk over the pairs.
     float sum = 0.0f;
     bool reads_offsets = false;
-    const int n = computer->get_num_pairs();
+    const int n = computer.get_num_pairs();
     for (int i = 0; i < n; ++i)
     {
-        auto* source = computer->sources.getReference (i).get();
-        auto* depth = computer->depths.getReference (i).get();
+        auto* source = computer.sources.getReference (i).get();
+        auto* depth = computer.depths.getReference (i).get();
         if (source == nullptr || depth == nullptr)
             continue;
         sum = sum + depth->get_ranged_value() * source->get_value (voice);

@@ -117,5 +117,41 @@ public:
     Atom<float> agg_offset { 0.0f };
     Atom<float> anticipated_offset { 0.0f };
     juce::Array<Atom<float>> voice_offsets;
+
+private:
+    /** AT_update_voice_offset's walk over a computer that was not prepared. */
+    static bool _update_unprepared (const ModValueOffsetComputer& computer, Voice* voice, Atom<float>& offset) noexcept;
 };
+
+// Inline: every note start runs it for every modulated parameter.
+inline bool ModulatedValue::AT_update_voice_offset (Voice* voice, int voice_id) noexcept
+{
+    // Until a computer is published, the empty one of the start gives 0, which every
+    // offset holds already: most parameters are never modulated and cost this one test.
+    if (! offset_computer.was_published() || ! juce::isPositiveAndBelow (voice_id, voice_offsets.size()))
+        return false;
+
+    const auto* computer = offset_computer.get_current_raw();
+    auto& offset = voice_offsets.getReference (voice_id);
+
+    // A modulation taken away leaves an empty computer: 0 for every voice, and an offset
+    // that is 0 already needs no store.
+    if (computer->get_num_pairs() == 0)
+    {
+        if (offset.get() != 0.0f)
+            offset.set (0.0f);
+        return false;
+    }
+
+    if (! computer->is_prepared())
+        return _update_unprepared (*computer, voice, offset);
+
+    // get_value's sum, over the pairs prepared at publication (the same pairs in the same
+    // order), with the flag they noted.
+    float sum = 0.0f;
+    for (const auto& pair : computer->get_prepared_pairs())
+        sum = sum + pair.depth->get_ranged_value() * pair.source->get_value (voice);
+    offset.set (sum);
+    return computer->prepared_reads_offsets();
+}
 } // namespace ormo
