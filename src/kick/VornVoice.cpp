@@ -75,9 +75,10 @@ void VornVoice::on_note_on() noexcept
     // previous one here never frees it. The same kick is kept without counting it again.
     synth->rendered_kick.share_current (kick);
 
-    // A voice already fading is left to finish its fade.
+    // A voice already fading is left to finish its fade. Its fade is tested first: most
+    // voices a note finds sounding are fading already.
     for (auto* other : synth->kick_voices)
-        if (other != this && other->voice_id != voice_id && other->note_state.load() != note_free && other->choke < 0.0f)
+        if (other->choke < 0.0f && other->note_state.load() != note_free && other != this && other->voice_id != voice_id)
             other->choke = 1.0f;
 
     const auto& switch_param = synth->velocity_on_param;
