@@ -73,6 +73,11 @@ public:
     /** The index of the entry that starts the current segment. */
     int get_index() const noexcept { return _index; }
 
+    /** Whether the last segment is reached: value_at then gives `end_value` whatever the
+        time. Allocates nothing. */
+    bool is_at_end() const noexcept { return _is_last_segment(); }
+    float end_value() const noexcept { return _end.v; }
+
 private:
     bool _is_last_segment() const noexcept { return _index + 2 >= _count; }
 

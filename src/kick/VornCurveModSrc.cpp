@@ -60,6 +60,12 @@ void VornCurveModSrc::on_synth_render_subblock_start (int n) noexcept
 
     // Past about 13 hours the count stops growing; the value stays the last point's long before.
     elapsed_samples = elapsed_samples <= std::numeric_limits<int>::max() - n ? elapsed_samples + n : std::numeric_limits<int>::max();
+    // A flat curve, or one past its last point: the time does not matter.
+    if (time_iterator.is_at_end())
+    {
+        current_value = time_iterator.end_value();
+        return;
+    }
     const auto seconds = (float) ((double) elapsed_samples / sample_rate);
     current_value = time_iterator.value_at (seconds);
 }
