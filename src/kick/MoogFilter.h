@@ -314,7 +314,7 @@ ORMO_ALWAYS_INLINE void MoogFilter::_run (const float* driven, int n, Beside& be
     // What does not depend on the ladder's state is worked out ahead for a piece of the
     // run, all samples at once, so that the serial loop holds only what feeds back.
     constexpr int piece = 32;
-    float ps[piece], c0s[piece], ks[piece], c1s[piece + 1], ws[piece], to_u_olds[piece], c1_4s[piece], as[piece],
+    float ps[piece], c0s[piece], ks[piece], c1s[piece + 1], ws[piece], to_u_olds[piece], c1_4_as[piece], as[piece],
         feedbacks[piece], to_y4s[piece], scaled_to_y4s[piece];
     c1s[0] = 0.0f; // c1 one sample back
 
@@ -348,8 +348,9 @@ ORMO_ALWAYS_INLINE void MoogFilter::_run (const float* driven, int n, Beside& be
             ws[i] = w;
             // w·(c1³ + c1²·c1_old + c1·c1_old² + c1_old³): how u_old reaches the fourth stage.
             to_u_olds[i] = w * ((c1 + c1_old) * (c1_2 + c1_old * c1_old));
-            c1_4s[i] = c1_4;
-            as[i] = driven[start + i] * ig * (1.0f + 2.0f * k);
+            const auto a = driven[start + i] * ig * (1.0f + 2.0f * k);
+            as[i] = a;
+            c1_4_as[i] = c1_4 * a;
             feedbacks[i] = feedback;
             to_y4s[i] = to_y4;
             scaled_to_y4s[i] = fd_15 * to_y4;
@@ -377,13 +378,14 @@ ORMO_ALWAYS_INLINE void MoogFilter::_run (const float* driven, int n, Beside& be
             // The fourth stage, c1·(c1·(c1·(c1·u + x1) + x2) + x3) + x4, as c1⁴·u plus the
             // rest; the rest as a multiple of u_old plus what the stages' history holds
             // beside u_old (x1 to x4 with e1 to e3 in place of s1_old to s3_old), so that the
-            // previous input reaches the feedback path in one step, not through the stages.
+            // previous input reaches the feedback path in one step, not through the stages;
+            // the history's sum comes last, one addition before the fourth stage.
             const auto f1 = p * e1;
             const auto f2 = _mul_add<fused> (p, e2, c0 * e1);
             const auto f3 = _mul_add<fused> (p, e3, c0 * e2);
             const auto f4 = _mul_add<fused> (w, e3, px4);
             const auto beside_u_old = _mul_add<fused> (_mul_add<fused> (_mul_add<fused> (c1, f1, f2), c1, f3), c1, f4);
-            const auto rest = _mul_add<fused> (to_u_olds[i], u_old, _mul_add<fused> (c1_4s[i], a, beside_u_old));
+            const auto rest = _mul_add<fused> (to_u_olds[i], u_old, c1_4_as[i]) + beside_u_old;
 
             float b, y4_next;
 
