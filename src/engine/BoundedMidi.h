@@ -30,6 +30,27 @@ struct BoundedMidi
         return buffer.addEvent (data, num_bytes, position);
     }
 
+    /** fn (bytes, num_bytes, position) for every event of the buffer in its order, read
+        from the buffer's bytes as the framework's iterator reads them, without a call per
+        event; the walk stops when fn returns false. Audio thread: no allocation. */
+    template <typename Fn>
+    static void for_each_event (const juce::MidiBuffer& buffer, Fn&& fn) noexcept
+    {
+        const auto* d = buffer.data.begin();
+        const auto* const end = buffer.data.end();
+        while (d < end)
+        {
+            juce::int32 position;
+            juce::uint16 size;
+            std::memcpy (&position, d, sizeof (position));
+            std::memcpy (&size, d + sizeof (position), sizeof (size));
+            const auto* bytes = d + sizeof (position) + sizeof (size);
+            if (! fn (bytes, (int) size, (int) position))
+                return;
+            d = bytes + size;
+        }
+    }
+
     /** add, for an event that comes no earlier than every event in the buffer (copying a
         buffer's events in their order): written at the end, where addEvent would insert
         it, without its search from the start. Anything but a channel message of its own
@@ -51,7 +72,12 @@ struct BoundedMidi
         const auto size = (juce::uint16) num_bytes;
         std::memcpy (d, &at, sizeof (at));
         std::memcpy (d + sizeof (at), &size, sizeof (size));
-        std::memcpy (d + sizeof (at) + sizeof (size), data, (size_t) num_bytes);
+        // A channel message has two or three bytes.
+        auto* message = d + sizeof (at) + sizeof (size);
+        message[0] = data[0];
+        message[1] = data[1];
+        if (num_bytes > 2)
+            message[2] = data[2];
         return true;
     }
 };

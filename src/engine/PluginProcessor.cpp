@@ -155,15 +155,20 @@ void PluginProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Midi
 
             _sub_block_midi.clear();
             int dropped = 0;
-            for (auto it = midi.findNextSamplePosition (offset); it != midi.cend(); ++it)
-            {
-                const auto event = *it;
-                if (event.samplePosition >= offset + n)
-                    break;
+            // From the first event at or after the offset (the framework's search), up to
+            // the first at or after the sub-block's end.
+            bool reached = false;
+            BoundedMidi::for_each_event (midi, [&] (const juce::uint8* bytes, int num_bytes, int position) noexcept {
+                reached = reached || position >= offset;
+                if (! reached)
+                    return true;
+                if (position >= offset + n)
+                    return false;
                 // In the host buffer's order, so each event goes to the end.
-                if (! BoundedMidi::append (_sub_block_midi, event.data, event.numBytes, event.samplePosition - offset, _host_midi_room))
+                if (! BoundedMidi::append (_sub_block_midi, bytes, num_bytes, position - offset, _host_midi_room))
                     ++dropped;
-            }
+                return true;
+            });
             if (dropped > 0)
                 count_dropped_midi_events (dropped);
 

@@ -276,22 +276,20 @@ void VornModel::_remember_mpe_values (const juce::MidiBuffer& midi) noexcept
             memory.setUnchecked (channel, value);
     };
 
-    for (const auto event : midi)
-    {
-        if (event.numBytes < 2)
-            continue;
-        const auto* bytes = event.data;
+    BoundedMidi::for_each_event (midi, [&] (const juce::uint8* bytes, int num_bytes, int) noexcept {
+        if (num_bytes < 2)
+            return true;
         const int type = bytes[0] & 0xf0;
         const int channel = (bytes[0] & 0x0f) + 1;
 
-        if (type == 0xb0 && event.numBytes >= 3)
+        if (type == 0xb0 && num_bytes >= 3)
         {
             if (bytes[1] == 74)
                 store (synth->last_timbre, channel, bytes[2]);
             else if (bytes[1] == 70)
                 store (synth->last_pressure, channel, bytes[2]);
         }
-        else if (type == 0xa0 && event.numBytes >= 3)
+        else if (type == 0xa0 && num_bytes >= 3)
         {
             store (synth->last_pressure, channel, bytes[2]);
         }
@@ -299,7 +297,8 @@ void VornModel::_remember_mpe_values (const juce::MidiBuffer& midi) noexcept
         {
             store (synth->last_pressure, channel, bytes[1]);
         }
-    }
+        return true;
+    });
 }
 
 void VornModel::render_next_block (juce::MidiBuffer& midi, int num_samples) noexcept
