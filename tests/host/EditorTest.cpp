@@ -187,6 +187,16 @@ TEST (Editor, OpensAtItsSizeShowsItsLayoutKeepsItsAspectAndHeightAndTheInstanceP
         plugin.instance->editorBeingDeleted (editor.get());
         EXPECT_EQ (plugin.instance->getActiveEditor(), nullptr);
         window.reset();
+
+        // The framework's embedding answers the plug-in window's ConfigureNotify with a
+        // message holding a plain pointer to itself. Out of the host's window the plug-in
+        // no longer resizes, so such messages stop: once the loop has run them all (a
+        // message posted last runs after them), the editor can go without one running on
+        // a deleted object.
+        run_message_loop_for (200);
+        bool earlier_messages_ran = false;
+        juce::MessageManager::callAsync ([&earlier_messages_ran] { earlier_messages_ran = true; });
+        EXPECT_TRUE (run_message_loop_until ([&] { return earlier_messages_ran; }, 5000));
         editor.reset();
         run_message_loop_for (2 * HostedPlugin::render_tick_ms);
     }
