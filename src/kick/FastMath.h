@@ -89,6 +89,10 @@ namespace detail
         then stands in the low bits of the sum. */
     constexpr double round_magic = 6755399441055744.0;
 
+    /** round_magic / 64: added to a double, it rounds it to a multiple of 1/64, whose
+        64-fold then stands in the low bits of the sum. */
+    constexpr double round_magic_64ths = 105553116266496.0;
+
     /** 2^r for |r| <= 1/128: its series to the fourth power, error below 5e-14. */
     constexpr double exp2_c1 = 0.6931471805599453, exp2_c2 = 0.24022650695910072, exp2_c3 = 0.05550410866482158,
                      exp2_c4 = 0.009618129107628477;
@@ -149,10 +153,12 @@ inline __m128 fast_expm1 (__m128 x) noexcept
     with _mm_cvtpd_ps, gives exactly what `exact_exp2` gives. */
 inline __m128d exact_exp2 (__m128d d) noexcept
 {
-    const auto round_magic = _mm_set1_pd (detail::round_magic);
-    const auto shifted = _mm_add_pd (_mm_mul_pd (d, _mm_set1_pd (64.0)), round_magic);
-    const auto k = _mm_sub_pd (shifted, round_magic);
-    const auto r = _mm_sub_pd (d, _mm_mul_pd (k, _mm_set1_pd (1.0 / 64.0)));
+    // d + 1.5 × 2^46 rounds d to a multiple of 1/64 exactly as 64 d + 1.5 × 2^52 rounds
+    // 64 d to an integer (the two sums differ by a power of two), with the same low bits:
+    // two operations fewer on the path to the result.
+    const auto round_magic = _mm_set1_pd (detail::round_magic_64ths);
+    const auto shifted = _mm_add_pd (d, round_magic);
+    const auto r = _mm_sub_pd (d, _mm_sub_pd (shifted, round_magic));
 
     auto p = _mm_add_pd (_mm_set1_pd (detail::exp2_c3), _mm_mul_pd (r, _mm_set1_pd (detail::exp2_c4)));
     p = _mm_add_pd (_mm_set1_pd (detail::exp2_c2), _mm_mul_pd (r, p));
@@ -171,10 +177,10 @@ inline __m128d exact_exp2 (__m128d d) noexcept
     with _mm256_cvtpd_ps, gives exactly what `exact_exp2` gives. */
 ORMO_AVX2_FUNCTION inline __m256d exact_exp2 (__m256d d) noexcept
 {
-    const auto round_magic = _mm256_set1_pd (detail::round_magic);
-    const auto shifted = _mm256_add_pd (_mm256_mul_pd (d, _mm256_set1_pd (64.0)), round_magic);
-    const auto k = _mm256_sub_pd (shifted, round_magic);
-    const auto r = _mm256_sub_pd (d, _mm256_mul_pd (k, _mm256_set1_pd (1.0 / 64.0)));
+    // Rounded as the two-lane form rounds.
+    const auto round_magic = _mm256_set1_pd (detail::round_magic_64ths);
+    const auto shifted = _mm256_add_pd (d, round_magic);
+    const auto r = _mm256_sub_pd (d, _mm256_sub_pd (shifted, round_magic));
 
     auto p = _mm256_add_pd (_mm256_set1_pd (detail::exp2_c3), _mm256_mul_pd (r, _mm256_set1_pd (detail::exp2_c4)));
     p = _mm256_add_pd (_mm256_set1_pd (detail::exp2_c2), _mm256_mul_pd (r, p));
@@ -196,10 +202,43 @@ ORMO_AVX2_FUNCTION inline __m256d exact_exp2 (__m256d d) noexcept
 inline __m128 fast_tanh (__m128 x) noexcept
 {
     const auto sign_bit = _mm_set1_ps (-0.0f);
-    const auto a = _mm_min_ps (_mm_andnot_ps (sign_bit, x), _mm_set1_ps (9.0f));
+    // 9 first: a NaN passes, as it does through std::min in the one-sample form.
+    const auto a = _mm_min_ps (_mm_set1_ps (9.0f), _mm_andnot_ps (sign_bit, x));
     const auto m = fast_expm1 (_mm_add_ps (a, a));
     const auto t = _mm_div_ps (m, _mm_add_ps (m, _mm_set1_ps (2.0f)));
     return _mm_or_ps (t, _mm_and_ps (sign_bit, x));
+}
+#endif
+
+#if ORMO_FAST_MATH_AVX2
+/** `fast_expm1` on eight values at once, each lane exactly what `fast_expm1` gives. */
+ORMO_AVX2_FUNCTION inline __m256 fast_expm1 (__m256 x) noexcept
+{
+    const auto round_magic = _mm256_set1_ps (12582912.0f);
+    const auto n = _mm256_sub_ps (_mm256_add_ps (_mm256_mul_ps (x, _mm256_set1_ps (1.44269504088896341f)), round_magic), round_magic);
+    auto r = _mm256_sub_ps (x, _mm256_mul_ps (n, _mm256_set1_ps (0.693359375f)));
+    r = _mm256_sub_ps (r, _mm256_mul_ps (n, _mm256_set1_ps (-2.12194440e-4f)));
+    const auto r2 = _mm256_mul_ps (r, r);
+    auto p = _mm256_add_ps (_mm256_mul_ps (_mm256_set1_ps (1.9875691500e-4f), r), _mm256_set1_ps (1.3981999507e-3f));
+    p = _mm256_add_ps (_mm256_mul_ps (p, r), _mm256_set1_ps (8.3334519073e-3f));
+    p = _mm256_add_ps (_mm256_mul_ps (p, r), _mm256_set1_ps (4.1665795894e-2f));
+    p = _mm256_add_ps (_mm256_mul_ps (p, r), _mm256_set1_ps (1.6666665459e-1f));
+    p = _mm256_add_ps (_mm256_mul_ps (p, r), _mm256_set1_ps (5.0000001201e-1f));
+
+    const auto e_r_minus_1 = _mm256_add_ps (_mm256_mul_ps (p, r2), r);
+    const auto bits = _mm256_slli_epi32 (_mm256_add_epi32 (_mm256_cvttps_epi32 (n), _mm256_set1_epi32 (127)), 23);
+    const auto scale = _mm256_castsi256_ps (bits);
+    return _mm256_add_ps (_mm256_mul_ps (scale, e_r_minus_1), _mm256_sub_ps (scale, _mm256_set1_ps (1.0f)));
+}
+
+/** `fast_tanh` on eight values at once; each lane gives exactly what `fast_tanh` gives. */
+ORMO_AVX2_FUNCTION inline __m256 fast_tanh (__m256 x) noexcept
+{
+    const auto sign_bit = _mm256_set1_ps (-0.0f);
+    const auto a = _mm256_min_ps (_mm256_set1_ps (9.0f), _mm256_andnot_ps (sign_bit, x));
+    const auto m = fast_expm1 (_mm256_add_ps (a, a));
+    const auto t = _mm256_div_ps (m, _mm256_add_ps (m, _mm256_set1_ps (2.0f)));
+    return _mm256_or_ps (t, _mm256_and_ps (sign_bit, x));
 }
 #endif
 

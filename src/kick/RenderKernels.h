@@ -439,6 +439,45 @@ namespace render_kernels
         }
     };
 
+   #if ORMO_FAST_MATH_AVX2
+    namespace wide
+    {
+        /** `glue` eight samples at a time, the same operations as its four-lane form;
+            returns how many it made. */
+        ORMO_AVX2_FUNCTION inline int glue (const float* y, const float* glue, const float* glue_drive, const float* level,
+                                            const float* fade, bool clip, float* out, int n) noexcept
+        {
+            int k = 0;
+            const auto zero = _mm256_setzero_ps();
+            const auto tenth = _mm256_set1_ps (0.1f);
+            const auto ten = _mm256_set1_ps (10.0f);
+            const auto five = _mm256_set1_ps (5.0f);
+            const auto one = _mm256_set1_ps (1.0f);
+            const auto minus_one = _mm256_set1_ps (-1.0f);
+
+            for (; k + 8 <= n; k += 8)
+            {
+                const auto dry = _mm256_loadu_ps (y + k);
+                const auto s_v = _mm256_loadu_ps (glue + k);
+                const auto wet = fast_tanh (_mm256_mul_ps (_mm256_loadu_ps (glue_drive + k), dry));
+                const auto blend = _mm256_add_ps (dry, _mm256_mul_ps (_mm256_mul_ps (ten, s_v), _mm256_sub_ps (wet, dry)));
+
+                auto s = _mm256_blendv_ps (wet, blend, _mm256_cmp_ps (s_v, tenth, _CMP_LT_OS));
+                s = _mm256_blendv_ps (s, dry, _mm256_cmp_ps (s_v, zero, _CMP_EQ_OQ));
+
+                auto value = _mm256_mul_ps (_mm256_mul_ps (_mm256_mul_ps (_mm256_loadu_ps (level + k), s), _mm256_loadu_ps (fade + k)), five);
+
+                if (clip)
+                    value = _mm256_min_ps (one, _mm256_max_ps (minus_one, value));
+
+                _mm256_storeu_ps (out + k, value);
+            }
+
+            return k;
+        }
+    } // namespace wide
+   #endif
+
     /** Glue, output level, fade-out and clip for a run of samples: with glue s_v the
         signal y becomes tanh (10^s_v · y), blended with the dry signal below s_v = 0.1
         (s_v = 0 is the dry signal itself); then level × that × fade × 5, limited to ±1
@@ -459,6 +498,10 @@ namespace render_kernels
             return;
         }
 
+       #if ORMO_FAST_MATH_AVX2
+        if (use_wide_vectors())
+            k = wide::glue (y, glue, glue_drive, level, fade, clip, out, n);
+       #endif
        #if ORMO_FAST_MATH_SSE2
         const auto zero = _mm_setzero_ps();
         const auto tenth = _mm_set1_ps (0.1f); // (double) s_v < 0.1 exactly when s_v < 0.1f
@@ -481,8 +524,10 @@ namespace render_kernels
 
             auto value = _mm_mul_ps (_mm_mul_ps (_mm_mul_ps (_mm_loadu_ps (level + k), s), _mm_loadu_ps (fade + k)), five);
 
+            // The bounds first: a NaN passes, as it does through `limit`, and the guard
+            // after the glue makes it 0 (it must not become full scale here).
             if (clip)
-                value = _mm_min_ps (_mm_max_ps (value, minus_one), one);
+                value = _mm_min_ps (one, _mm_max_ps (minus_one, value));
 
             _mm_storeu_ps (out + k, value);
         }

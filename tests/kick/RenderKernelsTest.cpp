@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 #include <limits>
 #include <random>
 #include <vector>
@@ -151,6 +152,30 @@ TEST (RenderKernels, PowersOfARunMatchSinglePowers)
         }
         EXPECT_LE (off_library, 3);
 
+        // Exponents on the 128ths where the rounding to 64ths ties, the ends of the range,
+        // beyond it and not numbers: wherever the result is a number, the same bits.
+        {
+            const float inf = std::numeric_limits<float>::infinity();
+            std::vector<float> edges { 0.0f, -0.0f, 1.0f / 128.0f, -1.0f / 128.0f, 3.0f / 128.0f, -5.0f / 128.0f, 0.5f + 1.0f / 128.0f,
+                                       126.9f, -125.9f, -149.0f, 200.0f, -300.0f, 1.0e30f, -1.0e30f, inf, -inf, std::nanf (""),
+                                       std::numeric_limits<float>::denorm_min(), 37.9f, -37.9f };
+            const auto same = [] (float a, float b) { return same_bits (a, b) || (std::isnan (a) && std::isnan (b)); };
+
+            for (int n : { (int) edges.size(), 1, 3, 5, 7, 9 })
+            {
+                std::vector<float> e_out ((size_t) n), e_drive ((size_t) n), e_level ((size_t) n);
+                const auto* e = edges.data() + edges.size() - (size_t) n;
+                render_kernels::exp2_of_sums (0.0f, e, e_out.data(), n);
+                render_kernels::glue_factors (e, e_drive.data(), e_level.data(), n);
+
+                for (size_t i = 0; i < (size_t) n; ++i)
+                {
+                    ASSERT_TRUE (same (e_out[i], exact_exp2 (0.0f + e[i]))) << e[i];
+                    ASSERT_TRUE (same (e_drive[i], exact_exp10 (e[i]))) << e[i];
+                }
+            }
+        }
+
         // A held glue value is computed once and gives the same.
         std::fill (glue.begin(), glue.end(), 0.37f);
         render_kernels::glue_factors (glue.data(), drive.data(), level.data(), (int) glue.size());
@@ -158,6 +183,65 @@ TEST (RenderKernels, PowersOfARunMatchSinglePowers)
         EXPECT_EQ (level.back(), 1.0f - 0.2f * std::sqrt (0.37f));
     });
 }
+TEST (RenderKernels, GlueOfARunMatchesSingleSamples)
+{
+    with_each_vector_width ([] {
+        // Glue off, in its blend range (on both sides of 0.1), fully on and not a number;
+        // signals small, driven into saturation, beyond the clip and not numbers.
+        const float inf = std::numeric_limits<float>::infinity();
+        const float glues[] = { 0.0f, 0.0f, 0.03f, 0.099999994f, 0.1f, 0.1000001f, 0.4f, 1.0f, 0.0f, std::nanf (""), 0.7f };
+        const float signals[] = { 0.01f, -0.3f, 0.9f, -1.7f, 4.0f, -25.0f, 0.0f, -0.0f, inf, -inf, std::nanf (""), 3.0e-39f, 0.2f };
+        constexpr int count = 97;
+
+        std::mt19937 rng (17);
+        std::uniform_real_distribution<float> u (0.0f, 1.0f);
+        float y[count], glue[count], drive[count], level[count], fade[count];
+
+        for (int k = 0; k < count; ++k)
+        {
+            y[k] = signals[(size_t) k % std::size (signals)] * (0.5f + u (rng));
+            glue[k] = glues[(size_t) (k / 3) % std::size (glues)];
+            level[k] = 1.0f - 0.2f * std::sqrt (glue[k]) * u (rng);
+            fade[k] = u (rng);
+        }
+        for (int k = 0; k < count; ++k)
+            drive[k] = exact_exp10 (glue[k]);
+
+        for (bool clip : { false, true })
+        {
+            // A run of glue entirely 0 takes its own path.
+            for (bool dry : { false, true })
+            {
+                float g[count];
+                for (int k = 0; k < count; ++k)
+                    g[k] = dry ? 0.0f : glue[k];
+
+                for (int start : { 0, 1, 5 })
+                {
+                    for (int n : { count - start, 1, 3, 7, 8, 9, 15, 17, 33 })
+                    {
+                        float out[count];
+                        render_kernels::glue (y + start, g + start, drive + start, level + start, fade + start, clip, out, n);
+
+                        for (int k = 0; k < n; ++k)
+                        {
+                            const auto j = start + k;
+                            float single;
+                            render_kernels::glue (y + j, g + j, drive + j, level + j, fade + j, clip, &single, 1);
+
+                            ASSERT_TRUE (same_bits (out[k], single) || (std::isnan (out[k]) && std::isnan (single)))
+                                << "glue " << g[j] << ", signal " << y[j] << ", clip " << clip << ", run " << start << " + " << n;
+
+                            if (clip)
+                                ASSERT_TRUE (std::isnan (out[k]) || std::abs (out[k]) <= 1.0f) << out[k];
+                        }
+                    }
+                }
+            }
+        }
+    });
+}
+
 TEST (RenderKernels, ValuesThatAreNotFiniteBecomeZeroAndNoOtherChanges)
 {
     const float inf = std::numeric_limits<float>::infinity();
