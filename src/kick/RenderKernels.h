@@ -185,46 +185,73 @@ namespace render_kernels
             return k;
         }
 
-        /** Four layer reads at a time as `LayerReader::read` makes them; returns how many
-            it made. */
+        /** Eight layer reads at a time as `LayerReader::read` makes them (the cubic's
+            coefficients for all eight in one register each); returns how many it made. */
         ORMO_AVX2_FUNCTION inline int layer_reads (const float* data, double length, float gain, const double* positions,
                                                    float* out, int n) noexcept
         {
             int k = 0;
             const auto zero = _mm256_setzero_pd();
             const auto end = _mm256_set1_pd (length);
+            const auto gains = _mm_set1_ps (gain);
 
-            for (; k + 4 <= n; k += 4)
+            for (; k + 8 <= n; k += 8)
             {
                 // Positions outside read at 0 (the data always has four samples there) and
                 // are masked out afterwards; a NaN position is outside.
-                const auto pos = _mm256_loadu_pd (positions + k);
-                const auto mask = _mm256_and_pd (_mm256_cmp_pd (pos, zero, _CMP_GE_OS), _mm256_cmp_pd (pos, end, _CMP_LE_OS));
-                const auto inside = _mm256_and_pd (pos, mask);
-                const auto index = _mm256_cvttpd_epi32 (inside);
-                const auto f = _mm256_sub_pd (inside, _mm256_cvtepi32_pd (index));
+                const auto pos_a = _mm256_loadu_pd (positions + k);
+                const auto pos_b = _mm256_loadu_pd (positions + k + 4);
+                const auto mask_a = _mm256_and_pd (_mm256_cmp_pd (pos_a, zero, _CMP_GE_OS), _mm256_cmp_pd (pos_a, end, _CMP_LE_OS));
+                const auto mask_b = _mm256_and_pd (_mm256_cmp_pd (pos_b, zero, _CMP_GE_OS), _mm256_cmp_pd (pos_b, end, _CMP_LE_OS));
+                const auto inside_a = _mm256_and_pd (pos_a, mask_a);
+                const auto inside_b = _mm256_and_pd (pos_b, mask_b);
+                const auto index_a = _mm256_cvttpd_epi32 (inside_a);
+                const auto index_b = _mm256_cvttpd_epi32 (inside_b);
+                const auto f_a = _mm256_sub_pd (inside_a, _mm256_cvtepi32_pd (index_a));
+                const auto f_b = _mm256_sub_pd (inside_b, _mm256_cvtepi32_pd (index_b));
 
-                // Each sample's four neighbours in one load, then one register per neighbour.
-                auto x0 = _mm_loadu_ps (data + _mm_cvtsi128_si32 (index));
-                auto x1 = _mm_loadu_ps (data + _mm_extract_epi32 (index, 1));
-                auto x2 = _mm_loadu_ps (data + _mm_extract_epi32 (index, 2));
-                auto x3 = _mm_loadu_ps (data + _mm_extract_epi32 (index, 3));
-                _MM_TRANSPOSE4_PS (x0, x1, x2, x3);
+                // Each sample's four neighbours in one load, samples k .. k + 3 in the low
+                // halves and k + 4 .. k + 7 in the high ones; then one register per neighbour.
+                const auto row = [data] (int low, int high) ORMO_AVX2_FUNCTION {
+                    return _mm256_insertf128_ps (_mm256_castps128_ps256 (_mm_loadu_ps (data + low)), _mm_loadu_ps (data + high), 1);
+                };
+                const auto r0 = row (_mm_cvtsi128_si32 (index_a), _mm_cvtsi128_si32 (index_b));
+                const auto r1 = row (_mm_extract_epi32 (index_a, 1), _mm_extract_epi32 (index_b, 1));
+                const auto r2 = row (_mm_extract_epi32 (index_a, 2), _mm_extract_epi32 (index_b, 2));
+                const auto r3 = row (_mm_extract_epi32 (index_a, 3), _mm_extract_epi32 (index_b, 3));
+                const auto t0 = _mm256_castps_pd (_mm256_unpacklo_ps (r0, r1));
+                const auto t1 = _mm256_castps_pd (_mm256_unpacklo_ps (r2, r3));
+                const auto t2 = _mm256_castps_pd (_mm256_unpackhi_ps (r0, r1));
+                const auto t3 = _mm256_castps_pd (_mm256_unpackhi_ps (r2, r3));
+                const auto x0 = _mm256_castpd_ps (_mm256_unpacklo_pd (t0, t1));
+                const auto x1 = _mm256_castpd_ps (_mm256_unpackhi_pd (t0, t1));
+                const auto x2 = _mm256_castpd_ps (_mm256_unpacklo_pd (t2, t3));
+                const auto x3 = _mm256_castpd_ps (_mm256_unpackhi_pd (t2, t3));
 
-                const auto c1 = _mm_mul_ps (_mm_set1_ps (0.5f), _mm_sub_ps (x2, x0));
-                const auto c2 = _mm_sub_ps (_mm_add_ps (_mm_sub_ps (x0, _mm_mul_ps (_mm_set1_ps (2.5f), x1)), _mm_mul_ps (_mm_set1_ps (2.0f), x2)),
-                                            _mm_mul_ps (_mm_set1_ps (0.5f), x3));
-                const auto c3 = _mm_add_ps (_mm_mul_ps (_mm_set1_ps (1.5f), _mm_sub_ps (x1, x2)), _mm_mul_ps (_mm_set1_ps (0.5f), _mm_sub_ps (x3, x0)));
+                const auto c1 = _mm256_mul_ps (_mm256_set1_ps (0.5f), _mm256_sub_ps (x2, x0));
+                const auto c2 = _mm256_sub_ps (
+                    _mm256_add_ps (_mm256_sub_ps (x0, _mm256_mul_ps (_mm256_set1_ps (2.5f), x1)), _mm256_mul_ps (_mm256_set1_ps (2.0f), x2)),
+                    _mm256_mul_ps (_mm256_set1_ps (0.5f), x3));
+                const auto c3 = _mm256_add_ps (_mm256_mul_ps (_mm256_set1_ps (1.5f), _mm256_sub_ps (x1, x2)),
+                                               _mm256_mul_ps (_mm256_set1_ps (0.5f), _mm256_sub_ps (x3, x0)));
 
-                const auto p = _mm256_add_pd (_mm256_cvtps_pd (c2), _mm256_mul_pd (f, _mm256_cvtps_pd (c3)));
-                const auto q = _mm256_add_pd (_mm256_cvtps_pd (c1), _mm256_mul_pd (f, p));
-                const auto v = _mm256_cvtpd_ps (_mm256_add_pd (_mm256_cvtps_pd (x1), _mm256_mul_pd (f, q)));
+                // The cubic in double, four samples at a time; outside positions give 0.
+                const auto read_half = [] (__m128 v1, __m128 k1, __m128 k2, __m128 k3, __m256d f, __m256d mask, __m128 g,
+                                           float* to) ORMO_AVX2_FUNCTION {
+                    const auto p = _mm256_add_pd (_mm256_cvtps_pd (k2), _mm256_mul_pd (f, _mm256_cvtps_pd (k3)));
+                    const auto q = _mm256_add_pd (_mm256_cvtps_pd (k1), _mm256_mul_pd (f, p));
+                    const auto v = _mm256_cvtpd_ps (_mm256_add_pd (_mm256_cvtps_pd (v1), _mm256_mul_pd (f, q)));
 
-                // The low half of each lane's 64-bit mask, in order.
-                const auto wide_mask = _mm256_castpd_ps (mask);
-                const auto mask4 = _mm_shuffle_ps (_mm256_castps256_ps128 (wide_mask), _mm256_extractf128_ps (wide_mask, 1),
-                                                   _MM_SHUFFLE (2, 0, 2, 0));
-                _mm_storeu_ps (out + k, _mm_and_ps (mask4, _mm_mul_ps (v, _mm_set1_ps (gain))));
+                    // The low half of each lane's 64-bit mask, in order.
+                    const auto wide_mask = _mm256_castpd_ps (mask);
+                    const auto mask4 = _mm_shuffle_ps (_mm256_castps256_ps128 (wide_mask), _mm256_extractf128_ps (wide_mask, 1),
+                                                       _MM_SHUFFLE (2, 0, 2, 0));
+                    _mm_storeu_ps (to, _mm_and_ps (mask4, _mm_mul_ps (v, g)));
+                };
+                const auto low = [] (__m256 v) ORMO_AVX2_FUNCTION { return _mm256_castps256_ps128 (v); };
+                const auto high = [] (__m256 v) ORMO_AVX2_FUNCTION { return _mm256_extractf128_ps (v, 1); };
+                read_half (low (x1), low (c1), low (c2), low (c3), f_a, mask_a, gains, out + k);
+                read_half (high (x1), high (c1), high (c2), high (c3), f_b, mask_b, gains, out + k + 4);
             }
 
             return k;
