@@ -166,18 +166,18 @@ namespace render_kernels
             const auto c = _mm256_set1_pd (centre);
             const auto s = _mm256_set1_pd (scale);
             const auto half = _mm256_set1_pd (0.5);
+            const auto zero = _mm256_setzero_pd();
             const auto one = _mm256_set1_pd (1.0);
-            const auto minus_one = _mm256_set1_pd (-1.0);
-            const auto all = _mm256_castsi256_pd (_mm256_set1_epi32 (-1));
 
+            // 0.5 ∓ 0.5 x reaches 1 or 0 exactly at x = ∓1 and only goes on beyond: held
+            // within 0 .. 1 it gives the settled values there. The bounds first, so that a
+            // NaN passes as it does in `pair`.
             for (; k + 4 <= n; k += 4)
             {
                 const auto x = _mm256_mul_pd (_mm256_sub_pd (_mm256_loadu_pd (t + k), c), s);
-                const auto before = _mm256_cmp_pd (x, minus_one, _CMP_LE_OS);
-                const auto after = _mm256_andnot_pd (before, _mm256_cmp_pd (x, one, _CMP_GE_OS));
-                const auto moving = _mm256_andnot_pd (_mm256_or_pd (before, after), all);
-                const auto va = _mm256_or_pd (_mm256_and_pd (moving, _mm256_sub_pd (half, _mm256_mul_pd (half, x))), _mm256_and_pd (before, one));
-                const auto vb = _mm256_or_pd (_mm256_and_pd (moving, _mm256_add_pd (half, _mm256_mul_pd (half, x))), _mm256_and_pd (after, one));
+                const auto h = _mm256_mul_pd (half, x);
+                const auto va = _mm256_min_pd (one, _mm256_max_pd (zero, _mm256_sub_pd (half, h)));
+                const auto vb = _mm256_min_pd (one, _mm256_max_pd (zero, _mm256_add_pd (half, h)));
                 _mm_storeu_ps (a + k, _mm256_cvtpd_ps (va));
                 _mm_storeu_ps (b + k, _mm256_cvtpd_ps (vb));
             }
