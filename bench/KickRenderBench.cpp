@@ -1,5 +1,6 @@
 // Times the offline kick render against the ladder filter alone over as many samples.
 
+#include "kick/CrossoverSplit.h"
 #include "kick/FastMath.h"
 #include "kick/KickRender.h"
 
@@ -319,6 +320,32 @@ struct FloorKernel
     MoogFilter filter;
 };
 
+/** The crossover alone, in runs of a render's chunk, on as many samples of the case's
+    ladder feed: the render's other serial chain, which must stay well below the floor. */
+struct CrossoverKernel
+{
+    CrossoverKernel (const KickRender::LadderFeed& feed, float cutoff_hz)
+        : rate (feed.rate), cutoff (cutoff_hz), signal (feed.inputs), low (signal.size())
+    {
+    }
+
+    void split()
+    {
+        juce::ScopedNoDenormals no_denormals;
+        CrossoverSplit crossover (cutoff, rate);
+        const auto n = (int) signal.size();
+
+        // In place: the high band of one run is the next run's input, as good a signal.
+        for (int j0 = 0; j0 < n; j0 += chunk)
+            crossover.split (signal.data() + j0, low.data() + j0, std::min (chunk, n - j0));
+    }
+
+    static constexpr int chunk = 1024;
+    double rate;
+    float cutoff;
+    std::vector<float> signal, low;
+};
+
 juce::String load_average()
 {
     const juce::File file ("/proc/loadavg");
@@ -350,14 +377,15 @@ int main (int argc, char** argv)
                  "the inputs and targets the render feeds its ladder in that case (recorded once, untimed;\n"
                  "fresh bypasses its filter, so there it is the ladder's work the render skips);\n"
                  "literal = the per-sample ladder steps on noise with moving targets, as many samples;\n"
+                 "xover ms = the render's crossover alone, as many samples (median);\n"
                  "ratio = render median / floor median; cpu ms = the render's processor time over all its\n"
                  "threads (median). Render threads: %d; AVX2 forms of the runs: %s.\n"
                  "Load average (1, 5 min) at start: %s\n\n",
                  turns * runs_per_turn, turns, runs_per_turn, KickRender (num_workers).get_num_threads(),
                  use_wide_vectors() ? "used" : "not used", load_average().toRawUTF8());
 
-    std::printf ("%-8s %-6s %8s %10s %10s %10s %8s %9s %10s %11s %7s\n", "case", "rate", "samples", "median ms",
-                 "slowest ms", "ns/sample", "cpu ms", "floor ms", "floor ns/s", "literal ms", "ratio");
+    std::printf ("%-8s %-6s %8s %10s %10s %10s %8s %9s %10s %11s %9s %7s\n", "case", "rate", "samples", "median ms",
+                 "slowest ms", "ns/sample", "cpu ms", "floor ms", "floor ns/s", "literal ms", "xover ms", "ratio");
 
     for (const auto& c : cases)
     {
@@ -374,14 +402,16 @@ int main (int argc, char** argv)
             KickRender::LadderFeed feed;
             render.render_recording_ladder (feed);
             FloorKernel floor_kernel (feed);
+            CrossoverKernel crossover_kernel (feed, render.crossover_hz);
             const auto timings = time_in_turns ({ [&] { render.render(); }, [&] { floor_kernel.regrouped(); },
-                                                  [&] { floor_kernel.literal(); } });
+                                                  [&] { floor_kernel.literal(); }, [&] { crossover_kernel.split(); } });
             const auto& timing = timings[0];
             const auto& floor = timings[1];
 
-            std::printf ("%-8s %-6.0f %8d %10.2f %10.2f %10.1f %8.2f %9.2f %10.1f %11.2f %7.2f\n", c.name, rate, n,
+            std::printf ("%-8s %-6.0f %8d %10.2f %10.2f %10.1f %8.2f %9.2f %10.1f %11.2f %9.2f %7.2f\n", c.name, rate, n,
                          timing.median_ms, timing.slowest_ms, timing.median_ms * 1.0e6 / n, timing.median_cpu_ms,
-                         floor.median_ms, floor.median_ms * 1.0e6 / n, timings[2].median_ms, timing.median_ms / floor.median_ms);
+                         floor.median_ms, floor.median_ms * 1.0e6 / n, timings[2].median_ms, timings[3].median_ms,
+                         timing.median_ms / floor.median_ms);
         }
     }
 

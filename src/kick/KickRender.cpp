@@ -450,20 +450,7 @@ namespace
             auto* in = slot.ladder_in;
 
             if (split)
-            {
-                // In a local, so that its state stays in registers.
-                auto splitter = crossover;
-                auto* low = slot.low;
-
-                for (int k = 0; k < n; ++k)
-                {
-                    float high;
-                    splitter.split (in[k], low[k], high);
-                    in[k] = high;
-                }
-
-                crossover = splitter;
-            }
+                crossover.split (in, slot.low, n);
 
             for (int b = 0; b * block_size < n; ++b)
             {

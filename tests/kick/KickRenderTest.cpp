@@ -491,7 +491,7 @@ TEST (KickRender, LongResonantKicksStayWithinTheRoundingOfTheReference)
         {
             juce::ScopedNoDenormals no_denormals;
             expected = reference_render (render, literal);
-            exact_kick = reference_render (render, exact);
+            exact_kick = reference_render<DoubleLadder, double> (render, exact);
         }
 
         const auto actual = render.render();
@@ -509,9 +509,9 @@ TEST (KickRender, LongResonantKicksStayWithinTheRoundingOfTheReference)
 
         // Both renders round every step in single precision. Where resonance and drive
         // amplify those roundings, the reference itself lies further than -100 dB from the
-        // exact kick (its ladder in double precision), and a render that rounds as well as
-        // it may lie as far again on the other side: the limit is -100 dB of the peak or
-        // twice the reference's own distance, whichever is larger.
+        // exact kick (its crossover and ladder in double precision), and a render that
+        // rounds as well as it may lie as far again on the other side: the limit is -100 dB
+        // of the peak or twice the reference's own distance, whichever is larger.
         ASSERT_GT (peak, 0.01) << c.rate;
         EXPECT_LE (difference, std::max (1.0e-5 * peak, 2.0 * own)) << c.rate << " seed " << c.seed;
 

@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <iostream>
+#include <vector>
 
 namespace ormo::test
 {
@@ -227,26 +229,98 @@ TEST (MoogFilter, SameDriveLeavesGainsAndNewDriveRecomputesThem)
 
 namespace ormo::test
 {
-TEST (CrossoverSplit, SplitsExactlyAsTheFrameworkFilter)
+TEST (CrossoverSplit, SplitsAsAccuratelyAsTheFrameworkFilter)
 {
-    juce::Random random (4);
-
-    for (double rate : { 44100.0, 48000.0, 96000.0 })
+    // Both bands of the split, and of the framework's filter in single precision, against
+    // the framework's filter in double precision. The split must round no worse than the
+    // framework (within 2x, +6 dB) and stay within -95 dB of the band's peak from it. The
+    // render's cutoff over 11 s (a kick's longest) at each rate, and other cutoffs.
+    enum class Input
     {
-        juce::dsp::LinkwitzRileyFilter<float> framework;
-        framework.prepare ({ rate, 32, 1 });
-        framework.setCutoffFrequency (100.0f);
-        CrossoverSplit split (100.0f, rate);
+        noise_and_low_sines,
+        low_sines,
+    };
 
-        for (int i = 0; i < 20000; ++i)
+    struct Case
+    {
+        double rate;
+        float cutoff;
+        Input input;
+        double seconds;
+    };
+
+    const Case cases[] = {
+        { 44100.0, 100.0f, Input::noise_and_low_sines, 11.0 }, { 48000.0, 100.0f, Input::noise_and_low_sines, 11.0 },
+        { 96000.0, 100.0f, Input::noise_and_low_sines, 11.0 }, { 44100.0, 100.0f, Input::low_sines, 3.0 },
+        { 96000.0, 100.0f, Input::low_sines, 3.0 },            { 96000.0, 20.0f, Input::noise_and_low_sines, 3.0 },
+        { 48000.0, 1000.0f, Input::noise_and_low_sines, 2.0 }, { 44100.0, 8000.0f, Input::noise_and_low_sines, 2.0 },
+    };
+
+    const auto to_db = [] (double difference, double peak) { return 20.0 * std::log10 (std::max (difference, 1.0e-30) / peak); };
+
+    for (const auto& c : cases)
+    {
+        const auto n = (size_t) (c.seconds * c.rate);
+        std::vector<float> input (n);
+        juce::Random random (7);
+        for (size_t i = 0; i < n; ++i)
         {
-            const auto x = random.nextFloat() * 2.0f - 1.0f;
-            float low, high, expected_low, expected_high;
-            framework.processSample (0, x, expected_low, expected_high);
-            split.split (x, low, high);
-            ASSERT_EQ (low, expected_low) << rate << " " << i;
-            ASSERT_EQ (high, expected_high) << rate << " " << i;
+            const auto t = (double) i / c.rate;
+            const auto sines = 0.4 * std::sin (2.0 * juce::MathConstants<double>::pi * 41.0 * t)
+                               + 0.3 * std::sin (2.0 * juce::MathConstants<double>::pi * 67.0 * t + 1.0);
+            const auto noise = c.input == Input::noise_and_low_sines ? 0.5 * (random.nextDouble() * 2.0 - 1.0) : 0.0;
+            input[i] = (float) (sines + noise);
         }
+
+        juce::dsp::LinkwitzRileyFilter<double> exact;
+        juce::dsp::LinkwitzRileyFilter<float> framework;
+        exact.prepare ({ c.rate, 32, 1 });
+        framework.prepare ({ c.rate, 32, 1 });
+        exact.setCutoffFrequency (c.cutoff);
+        framework.setCutoffFrequency (c.cutoff);
+
+        std::vector<double> exact_bands[2] = { std::vector<double> (n), std::vector<double> (n) };
+        std::vector<float> framework_bands[2] = { std::vector<float> (n), std::vector<float> (n) };
+        double peak[2] = {}, framework_error[2] = {};
+        for (size_t i = 0; i < n; ++i)
+        {
+            exact.processSample (0, (double) input[i], exact_bands[0][i], exact_bands[1][i]);
+            framework.processSample (0, input[i], framework_bands[0][i], framework_bands[1][i]);
+
+            for (int b = 0; b < 2; ++b)
+            {
+                peak[b] = std::max (peak[b], std::abs (exact_bands[b][i]));
+                framework_error[b] = std::max (framework_error[b], std::abs (framework_bands[b][i] - exact_bands[b][i]));
+            }
+        }
+
+        with_each_ladder_form ([&] {
+            CrossoverSplit split (c.cutoff, c.rate);
+            std::vector<float> bands[2] = { std::vector<float> (n), input }; // low, high
+            // In uneven runs, so that the state is carried from run to run.
+            for (size_t start = 0, run = 1; start < n; start += run, run = run % 97 + 13)
+                split.split (bands[1].data() + start, bands[0].data() + start, (int) std::min (run, n - start));
+
+            for (int b = 0; b < 2; ++b)
+            {
+                double error = 0.0, to_framework = 0.0;
+                for (size_t i = 0; i < n; ++i)
+                {
+                    error = std::max (error, std::abs (bands[b][i] - exact_bands[b][i]));
+                    to_framework = std::max (to_framework, (double) std::abs (bands[b][i] - framework_bands[b][i]));
+                }
+
+                std::cout << (wide_vectors_allowed() && use_fused_multiply_add() ? "fused, " : "plain, ") << c.rate
+                          << " Hz, cutoff " << c.cutoff << " Hz, " << (c.input == Input::low_sines ? "low sines" : "noise and low sines")
+                          << (b == 0 ? ", low band: " : ", high band: ") << to_db (error, peak[b]) << " dB (the framework "
+                          << to_db (framework_error[b], peak[b]) << " dB), " << to_db (to_framework, peak[b])
+                          << " dB from the framework" << std::endl;
+
+                ASSERT_GT (peak[b], 0.01);
+                EXPECT_LE (error, 2.0 * framework_error[b]) << c.rate << " " << c.cutoff << " band " << b;
+                EXPECT_LT (to_db (to_framework, peak[b]), -95.0) << c.rate << " " << c.cutoff << " band " << b;
+            }
+        });
     }
 }
 

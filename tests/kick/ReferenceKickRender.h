@@ -30,8 +30,9 @@ inline void reference_fade (double t, float c, float len, float& a, float& b)
 
 /** Renders the samples of a kick from the render's inputs with a filter of its own: the
     single-precision one, or a double-precision transcription of its steps, whose output
-    goes on in single precision. */
-template <typename Filter>
+    goes on in single precision. The crossover in front of it works in single precision,
+    or in double for the exact kick. */
+template <typename Filter, typename CrossoverSample = float>
 juce::Array<float> reference_render (const KickRender& in, Filter& filter)
 {
     juce::Array<float> out;
@@ -73,7 +74,7 @@ juce::Array<float> reference_render (const KickRender& in, Filter& filter)
     for (int i = 0; i < 3; ++i)
         gain[i] = in.layers[i].gain_db > -100.0f ? std::pow (10.0f, in.layers[i].gain_db * 0.05f) : 0.0f;
 
-    juce::dsp::LinkwitzRileyFilter<float> crossover;
+    juce::dsp::LinkwitzRileyFilter<CrossoverSample> crossover;
     crossover.prepare ({ rate, 32, 1 });
     crossover.setCutoffFrequency (in.crossover_hz);
 
@@ -147,9 +148,9 @@ juce::Array<float> reference_render (const KickRender& in, Filter& filter)
         }
         else
         {
-            float low, high;
+            CrossoverSample low, high;
             crossover.processSample (0, m, low, high);
-            y = juce::jlimit (-20.0f, 20.0f, (float) filter.process_sample (high) * post) + low;
+            y = juce::jlimit (-20.0f, 20.0f, (float) filter.process_sample (high) * post) + (float) low;
         }
 
         const float s_v = v_glue.value_at (tf);
