@@ -19,7 +19,7 @@ namespace ormo
         s1' = s1 - b·s1 + a·(x - s2),   s2' = s2 + a·s1 + c·(x - s2),
     which is the framework's update written out (a = 2gh, b = 2gh(√2 + g), c = 2g²h);
     its outputs are the states' means, y_band = (s1 + s1') / 2 and y_low = (s2 + s2') / 2,
-    worked out beside the feedback. Like the framework's form, and unlike a plain
+    worked out after the feedback, several samples at once. Like the framework's form, and unlike a plain
     state matrix, nothing here carries a coefficient next to 1, so low cutoffs cost no
     precision. */
 class CrossoverSplit
@@ -38,7 +38,7 @@ public:
     }
 
     /** Splits n samples: the low band into `low`, the high band over the input in `x`.
-        Allocates nothing, locks nothing, calls nothing. */
+        Allocates nothing, locks nothing, logs nothing. */
     void split (float* x, float* low, int n) noexcept
     {
        #if ORMO_FAST_MATH_FMA

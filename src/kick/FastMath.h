@@ -12,9 +12,9 @@
 
 // Runs of samples also have forms for processors with AVX2, chosen while running: the
 // same operations in the same order on four doubles (or eight floats) at once, so each
-// lane gives exactly what the two-lane form gives. Only the ladder's serial loop has a
-// form with fused multiply-adds (which round once where a product and a sum round
-// twice): its feedback path is what a render waits for.
+// lane gives exactly what the two-lane form gives. Only the serial loops of the ladder and
+// of the crossover have forms with fused multiply-adds (which round once where a product
+// and a sum round twice): their feedback paths are what a render waits for.
 #if ORMO_FAST_MATH_SSE2 && (defined(__GNUC__) || defined(__clang__)) && (defined(__x86_64__) || defined(__i386__))
  #include <immintrin.h>
  #define ORMO_FAST_MATH_AVX2 1
@@ -264,8 +264,8 @@ inline bool use_wide_vectors() noexcept
    #endif
 }
 
-/** Whether the ladder takes its form with fused multiply-adds: the processor has them
-    (with AVX2) and the wide forms are allowed. */
+/** Whether the ladder and the crossover take their forms with fused multiply-adds: the
+    processor has them (with AVX2) and the wide forms are allowed. */
 inline bool use_fused_multiply_add() noexcept
 {
    #if ORMO_FAST_MATH_FMA
