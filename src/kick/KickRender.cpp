@@ -332,6 +332,11 @@ namespace
                 held = held && pc[k] == pc[0];
             }
 
+            // The layers whose increments move, all in one pass over the pitch values.
+            float exponents[KickRender::num_layers];
+            float* moving[KickRender::num_layers];
+            int num_moving = 0;
+
             for (int i = 0; i < KickRender::num_layers; ++i)
             {
                 if (! layers[i].active || ended[i].load (std::memory_order_relaxed))
@@ -340,10 +345,17 @@ namespace
                 auto* increment = slot.increment[i];
 
                 if (held)
+                {
                     std::fill (increment, increment + n, exact_exp2 (layers[i].pitch_exponent + pc[0]));
+                }
                 else
-                    exp2_of_sums (layers[i].pitch_exponent, pc, increment, n);
+                {
+                    exponents[num_moving] = layers[i].pitch_exponent;
+                    moving[num_moving++] = increment;
+                }
             }
+
+            exp2_of_sums (exponents, moving, num_moving, pc, n);
         }
 
         /** Each layer runs its own play position forward (not past the kick's last sample);

@@ -8,16 +8,16 @@
 
 namespace ormo
 {
-/** The kick render's work on runs of samples, four (or two) at a time where the processor
-    allows, each giving to the last bit what the one-sample form beside it gives. None of
+/** The kick render's work on runs of samples, eight, four (or two) at a time where the
+    processor allows, each giving to the last bit what the one-sample form beside it gives. None of
     them allocates or calls out of line. */
 namespace render_kernels
 {
     inline float limit (float x, float bound) noexcept { return std::min (std::max (x, -bound), bound); }
 
    #if ORMO_FAST_MATH_AVX2
-    /** The AVX2 forms of the runs below: each makes the samples of a run four at a time
-        and returns how many it made; the run makes the rest. */
+    /** The AVX2 forms of the runs below: each makes the samples of a run four (or eight)
+        at a time and returns how many it made; the run makes the rest. */
     namespace wide
     {
         ORMO_AVX2_FUNCTION inline int times (int j0, double rate, double* t, float* tf, int n) noexcept
@@ -83,6 +83,30 @@ namespace render_kernels
             return k;
         }
 
+        /** `exp2_of_sums` for two or three exponents on the same run, side by side;
+            returns how many samples of each it made. */
+        template <int count>
+        ORMO_AVX2_FUNCTION inline int exp2_of_sums (const float* exponents, const float* q, float* const* out, int n) noexcept
+        {
+            static_assert (count == 2 || count == 3);
+            int k = 0;
+            __m128 e[count];
+            for (int i = 0; i < count; ++i)
+                e[i] = _mm_set1_ps (exponents[i]);
+
+            for (; k + 4 <= n; k += 4)
+            {
+                const auto values = _mm_loadu_ps (q + k);
+                __m256d powers[count];
+                for (int i = 0; i < count; ++i)
+                    powers[i] = exact_exp2 (_mm256_cvtps_pd (_mm_add_ps (e[i], values)));
+                for (int i = 0; i < count; ++i)
+                    _mm_storeu_ps (out[i] + k, _mm256_cvtpd_ps (powers[i]));
+            }
+
+            return k;
+        }
+
         ORMO_AVX2_FUNCTION inline int glue_factors (const float* glue, float* drive, float* level, int n) noexcept
         {
             int k = 0;
@@ -120,6 +144,21 @@ namespace render_kernels
        #endif
         for (; k < n; ++k)
             out[k] = exact_exp2 (exponent + q[k]);
+    }
+
+    /** `exp2_of_sums` for each of `count` exponents on the same run, into out[0 .. count − 1]:
+        the same results, the powers of up to three worked out side by side. */
+    inline void exp2_of_sums (const float* exponents, float* const* out, int count, const float* q, int n) noexcept
+    {
+        int k = 0;
+       #if ORMO_FAST_MATH_AVX2
+        if (use_wide_vectors() && count == 3)
+            k = wide::exp2_of_sums<3> (exponents, q, out, n);
+        else if (use_wide_vectors() && count == 2)
+            k = wide::exp2_of_sums<2> (exponents, q, out, n);
+       #endif
+        for (int i = 0; i < count; ++i)
+            exp2_of_sums (exponents[i], q + k, out[i] + k, n - k);
     }
 
     /** The glue's drive 10^s_v and its level factor 1 − 0.2 √s_v for each glue value. */

@@ -37,7 +37,7 @@ namespace
     }
 } // namespace
 
-// The runs work four (or two) samples at a time: each must give to the last bit what the
+// The runs work eight, four (or two) samples at a time: each must give to the last bit what the
 // one-sample forms give, also in the lanes of a run's end and for values at the edges, in
 // their wide forms and in their narrow ones.
 TEST (RenderKernels, LayerReadsOfARunMatchSingleReads)
@@ -151,6 +151,23 @@ TEST (RenderKernels, PowersOfARunMatchSinglePowers)
             }
         }
         EXPECT_LE (off_library, 3);
+
+        // Several exponents on one run, side by side, give what each gives alone.
+        for (int count : { 1, 2, 3 })
+        {
+            for (int n : { (int) q.size(), 3, 4, 7, 13 })
+            {
+                const float exponents[] = { 0.41666668f, -0.5833333f, 1.25f };
+                std::vector<float> outs[3] = { std::vector<float> ((size_t) n), std::vector<float> ((size_t) n),
+                                               std::vector<float> ((size_t) n) };
+                float* to[] = { outs[0].data(), outs[1].data(), outs[2].data() };
+                render_kernels::exp2_of_sums (exponents, to, count, q.data(), n);
+
+                for (int i = 0; i < count; ++i)
+                    for (size_t k = 0; k < (size_t) n; ++k)
+                        ASSERT_TRUE (same_bits (outs[i][k], exact_exp2 (exponents[i] + q[k]))) << count << " " << i << " " << q[k];
+            }
+        }
 
         // Exponents on the 128ths where the rounding to 64ths ties, the ends of the range,
         // beyond it and not numbers: wherever the result is a number, the same bits.
