@@ -19,22 +19,27 @@ namespace ormo
         s1' = s1 - b·s1 + a·(x - s2),   s2' = s2 + a·s1 + c·(x - s2),
     which is the framework's update written out (a = 2gh, b = 2gh(√2 + g), c = 2g²h);
     its outputs are the states' means, y_band = (s1 + s1') / 2 and y_low = (s2 + s2') / 2,
-    worked out after the feedback, several samples at once. Like the framework's form, and unlike a plain
-    state matrix, nothing here carries a coefficient next to 1, so low cutoffs cost no
-    precision. */
+    worked out after the feedback, several samples at once. Like the framework's form, and
+    unlike a plain state matrix, nothing here carries a coefficient next to 1, so low
+    cutoffs cost no precision.
+
+    The states and constants are doubles: a double's multiply-add takes as long as a
+    float's, so the feedback costs the same, and the split's rounding (about -110 dB of the
+    peak in single precision, which a resonant, driven ladder after it raises by some
+    25 dB) drops far below the ladder's own. */
 class CrossoverSplit
 {
 public:
     CrossoverSplit (float cutoff_hz, double rate) noexcept
     {
-        // Worked out in double from the exact g and h, each rounded once.
+        // Worked out in double from the exact g and h.
         const auto g = std::tan (juce::MathConstants<double>::pi * (double) cutoff_hz / rate);
         const auto r2 = std::sqrt (2.0);
         const auto h = 1.0 / (1.0 + r2 * g + g * g);
-        _a = (float) (2.0 * g * h);
-        _minus_b = (float) (-2.0 * g * h * (r2 + g));
-        _c = (float) (2.0 * g * g * h);
-        _r2 = (float) r2;
+        _a = 2.0 * g * h;
+        _minus_b = -2.0 * g * h * (r2 + g);
+        _c = 2.0 * g * g * h;
+        _r2 = r2;
     }
 
     /** Splits n samples: the low band into `low`, the high band over the input in `x`.
@@ -53,10 +58,10 @@ public:
 
 private:
     template <bool fused>
-    static ORMO_ALWAYS_INLINE float _mul_add (float a, float b, float c) noexcept
+    static ORMO_ALWAYS_INLINE double _mul_add (double a, double b, double c) noexcept
     {
         if constexpr (fused)
-            return __builtin_fmaf (a, b, c);
+            return __builtin_fma (a, b, c);
         else
             return a * b + c;
     }
@@ -76,7 +81,7 @@ private:
         // so that the serial loop holds only the feedback and the outputs come after it,
         // several samples at once.
         constexpr int piece = 256;
-        float s1s[piece + 1], s4s[piece + 1];
+        double s1s[piece + 1], s4s[piece + 1];
 
         for (int start = 0; start < n; start += piece)
         {
@@ -87,7 +92,7 @@ private:
 
             for (int i = 0; i < count; ++i)
             {
-                const auto e1 = in[i] - s2;
+                const auto e1 = (double) in[i] - s2;
                 const auto s1_next = _mul_add<fused> (a, e1, _mul_add<fused> (minus_b, s1, s1));
                 const auto s2_next = _mul_add<fused> (c, e1, _mul_add<fused> (a, s1, s2));
 
@@ -109,8 +114,8 @@ private:
             {
                 // The high band: the first section's all-pass, x - 2√2·y_band, less the low band.
                 const auto twice_low = s4s[i] + s4s[i + 1];
-                out_low[i] = 0.25f * twice_low;
-                in[i] = _mul_add<fused> (-0.25f, twice_low, _mul_add<fused> (-r2, s1s[i] + s1s[i + 1], in[i]));
+                out_low[i] = (float) (0.25 * twice_low);
+                in[i] = (float) _mul_add<fused> (-0.25, twice_low, _mul_add<fused> (-r2, s1s[i] + s1s[i + 1], (double) in[i]));
             }
         }
 
@@ -120,8 +125,8 @@ private:
         _s4 = s4;
     }
 
-    float _a, _minus_b, _c, _r2;
+    double _a, _minus_b, _c, _r2;
     // The second section's states (_s3, _s4) are held at twice their scale.
-    float _s1 = 0.0f, _s2 = 0.0f, _s3 = 0.0f, _s4 = 0.0f;
+    double _s1 = 0.0, _s2 = 0.0, _s3 = 0.0, _s4 = 0.0;
 };
 } // namespace ormo

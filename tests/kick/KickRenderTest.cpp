@@ -439,6 +439,7 @@ TEST (KickRender, LongResonantKicksStayWithinTheRoundingOfTheReference)
 
     double worst_db = -1000.0;
     double worst_own_db = -1000.0;
+    double worst_exact_db = -1000.0;
 
     for (const auto& c : cases)
     {
@@ -498,13 +499,14 @@ TEST (KickRender, LongResonantKicksStayWithinTheRoundingOfTheReference)
         ASSERT_EQ (actual->size(), 11 * (int) c.rate + 1);
         ASSERT_EQ (actual->size(), expected.size());
 
-        double peak = 0.0, difference = 0.0, own = 0.0;
+        double peak = 0.0, difference = 0.0, own = 0.0, from_exact = 0.0;
         for (int j = 0; j < expected.size(); ++j)
         {
             ASSERT_TRUE (std::isfinite ((*actual)[j])) << c.rate << " " << j;
             peak = std::max (peak, (double) std::abs (exact_kick[j]));
             difference = std::max (difference, (double) std::abs ((*actual)[j] - expected[j]));
             own = std::max (own, (double) std::abs (expected[j] - exact_kick[j]));
+            from_exact = std::max (from_exact, (double) std::abs ((*actual)[j] - exact_kick[j]));
         }
 
         // Both renders round every step in single precision. Where resonance and drive
@@ -515,13 +517,21 @@ TEST (KickRender, LongResonantKicksStayWithinTheRoundingOfTheReference)
         ASSERT_GT (peak, 0.01) << c.rate;
         EXPECT_LE (difference, std::max (1.0e-5 * peak, 2.0 * own)) << c.rate << " seed " << c.seed;
 
+        // The render's crossover works in double, so it lies no further from the exact kick
+        // than -100 dB or the reference does, whichever is larger.
+        EXPECT_LE (from_exact, std::max (1.0e-5 * peak, own)) << c.rate << " seed " << c.seed;
+
         worst_db = std::max (worst_db, 20.0 * std::log10 (std::max (difference, 1.0e-30) / peak));
         worst_own_db = std::max (worst_own_db, 20.0 * std::log10 (std::max (own, 1.0e-30) / peak));
+        worst_exact_db = std::max (worst_exact_db, 20.0 * std::log10 (std::max (from_exact, 1.0e-30) / peak));
+        std::cout << "  " << c.rate << " seed " << c.seed << ": render to exact "
+                  << 20.0 * std::log10 (std::max (from_exact, 1.0e-30) / peak) << " dB, reference to exact "
+                  << 20.0 * std::log10 (std::max (own, 1.0e-30) / peak) << " dB" << std::endl;
     }
 
     std::cout << "long kicks: largest difference to the reference " << worst_db
-              << " dB of the peak; the reference's own largest distance to exact arithmetic " << worst_own_db << " dB"
-              << std::endl;
+              << " dB of the peak; the reference's own largest distance to exact arithmetic " << worst_own_db
+              << " dB; the render's largest distance to exact arithmetic " << worst_exact_db << " dB" << std::endl;
 }
 } // namespace ormo::test
 

@@ -232,8 +232,10 @@ namespace ormo::test
 TEST (CrossoverSplit, SplitsAsAccuratelyAsTheFrameworkFilter)
 {
     // Both bands of the split, and of the framework's filter in single precision, against
-    // the framework's filter in double precision. The split must round no worse than the
-    // framework (within 2x, +6 dB) and stay within -95 dB of the band's peak from it. The
+    // the framework's filter in double precision. The split works in double and rounds only
+    // its outputs to float: it must lie within -135 dB of the band's peak from the exact
+    // bands (the framework's float arithmetic reaches -101 .. -135 dB), no further than the
+    // framework does (within 2x, +6 dB), and within -95 dB of the band's peak from it. The
     // render's cutoff over 11 s (a kick's longest) at each rate, and other cutoffs.
     enum class Input
     {
@@ -318,6 +320,7 @@ TEST (CrossoverSplit, SplitsAsAccuratelyAsTheFrameworkFilter)
 
                 ASSERT_GT (peak[b], 0.01);
                 EXPECT_LE (error, 2.0 * framework_error[b]) << c.rate << " " << c.cutoff << " band " << b;
+                EXPECT_LT (to_db (error, peak[b]), -135.0) << c.rate << " " << c.cutoff << " band " << b;
                 EXPECT_LT (to_db (to_framework, peak[b]), -95.0) << c.rate << " " << c.cutoff << " band " << b;
             }
         });
