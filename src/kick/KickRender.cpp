@@ -675,17 +675,17 @@ void KickRender::_render_samples (float* out, int num_samples)
         const auto& playback = playable (waves[i].playback);
         auto& layer = pipeline.layers[i];
         const auto gain_db = layers[i].gain_db;
-        const auto gain = gain_db > -100.0f ? std::pow (10.0f, gain_db * 0.05f) : 0.0f;
+        const auto layer_gain = gain_db > -100.0f ? std::pow (10.0f, gain_db * 0.05f) : 0.0f;
 
         layer.data = playback.samples.begin();
         layer.length = (double) playback.length;
         layer.position_at_zero = ((double) layers[i].offset + (double) layers[i].phase) * playback.sample_rate
                                  - (double) playback.start;
         layer.position_per_step = playback.sample_rate * inv_rate;
-        layer.gain = gain;
+        layer.gain = layer_gain;
         layer.pitch_exponent = layers[i].pitch * one_twelfth;
         // A layer that is off or at no gain contributes exact zeros without being read.
-        layer.active = layer_on[i] && gain != 0.0f;
+        layer.active = layer_on[i] && layer_gain != 0.0f;
         pipeline.positions.reading[i] = layer.active;
     }
 

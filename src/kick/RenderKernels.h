@@ -90,14 +90,14 @@ namespace render_kernels
         {
             static_assert (count == 2 || count == 3);
             int k = 0;
-            __m128 e[count];
+            __m128 e[(size_t) count];
             for (int i = 0; i < count; ++i)
                 e[i] = _mm_set1_ps (exponents[i]);
 
             for (; k + 4 <= n; k += 4)
             {
                 const auto values = _mm_loadu_ps (q + k);
-                __m256d powers[count];
+                __m256d powers[(size_t) count];
                 for (int i = 0; i < count; ++i)
                     powers[i] = exact_exp2 (_mm256_cvtps_pd (_mm_add_ps (e[i], values)));
                 for (int i = 0; i < count; ++i)

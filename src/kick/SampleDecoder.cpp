@@ -155,10 +155,10 @@ DecodedSample SampleDecoder::decode_reader (juce::AudioFormatReader& reader)
 
     if (peak > 0.0f)
     {
-        const auto gain = 1.0f / peak;
+        const auto scale = 1.0f / peak;
 
-        if (! juce::approximatelyEqual (gain, 1.0f))
-            juce::FloatVectorOperations::multiply (data.getRawDataPointer(), gain, data.size());
+        if (! juce::approximatelyEqual (scale, 1.0f))
+            juce::FloatVectorOperations::multiply (data.getRawDataPointer(), scale, data.size());
     }
 
     const auto padded = padded_length (length, rate);

@@ -57,11 +57,11 @@ bool WaveState::sanitize (juce::ValueTree loaded)
     // The peak comes with the playback, in one pass over hundreds of MB at most.
     const auto rate = (double) source.getProperty (SRC_SAMPLE_RATE, 0.0);
     float peak = 0.0f;
-    auto playback = SamplePlayback::from_stored_data (source[WAVE_DATA_ID], rate, &peak);
+    auto decoded = SamplePlayback::from_stored_data (source[WAVE_DATA_ID], rate, &peak);
     _checked = {};
     if (peak <= SamplePlayback::max_stored_peak)
     {
-        _checked = { source, rate, std::move (playback) };
+        _checked = { source, rate, std::move (decoded) };
         return true;
     }
 
