@@ -27,10 +27,10 @@ const ParamDescription route_p2 ("rt_p2", "P2", "P2", -1, false, false, false, f
 /** A registered source type with two parameters and a fixed value of 0.8. */
 struct RouteSource : test::TestModSrc
 {
-    RouteSource (juce::String uuid, const Synth& synth) : TestModSrc (std::move (uuid), 0.8f, synth) {}
+    RouteSource (juce::String id, const Synth& owner) : TestModSrc (std::move (id), 0.8f, owner) {}
     static juce::Identifier tree_type() { return "ROUTE_SRC"; }
     static juce::StringArray param_ids() { return { "rt_p1", "rt_p2" }; }
-    static IModSrc* factory (juce::ValueTree, juce::String uuid, const Synth& synth) { return new RouteSource (uuid, synth); }
+    static IModSrc* factory (juce::ValueTree, juce::String id, const Synth& owner) { return new RouteSource (id, owner); }
 };
 
 struct StripAndRouting : ::testing::Test

@@ -64,7 +64,9 @@ TEST (ParallelRanges, EveryItemIsWorkedOnceInRangesInTheirPartsOrder)
             ASSERT_EQ (seen[i].load(), 1) << c.count << " item " << i;
         EXPECT_LE (workers.size(), threads) << c.count;
         if (threads == 1)
+        {
             EXPECT_EQ (workers, std::set<std::thread::id> { std::this_thread::get_id() }) << c.count;
+        }
     }
 }
 

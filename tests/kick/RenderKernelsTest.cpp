@@ -250,7 +250,9 @@ TEST (RenderKernels, GlueOfARunMatchesSingleSamples)
                                 << "glue " << g[j] << ", signal " << y[j] << ", clip " << clip << ", run " << start << " + " << n;
 
                             if (clip)
+                            {
                                 ASSERT_TRUE (std::isnan (out[k]) || std::abs (out[k]) <= 1.0f) << out[k];
+                            }
                         }
                     }
                 }

@@ -259,11 +259,11 @@ TEST_F (LayerTest, SanitizeWantsExactlyOneCompleteSource)
     const Case cases[] = {
         { "complete", layer_with ("WAVE_2", { stored_source ("44100", 4, 0.5f) }), true },
         { "values are not judged", layer_with ("WAVE_2", { odd_values }), true },
-        { "other layer", layer_with ("WAVE_1", { stored_source ("44100", 4, 0.5f) }) },
-        { "no path", layer_with ("WAVE_2", { without_path }) },
-        { "no data", layer_with ("WAVE_2", { without_data }) },
-        { "empty", layer_with ("WAVE_2", {}) },
-        { "invalid", juce::ValueTree() },
+        { "other layer", layer_with ("WAVE_1", { stored_source ("44100", 4, 0.5f) }), false },
+        { "no path", layer_with ("WAVE_2", { without_path }), false },
+        { "no data", layer_with ("WAVE_2", { without_data }), false },
+        { "empty", layer_with ("WAVE_2", {}), false },
+        { "invalid", juce::ValueTree(), false },
     };
     for (const auto& c : cases)
         EXPECT_EQ (body().sanitize (c.tree), c.accepted) << c.name;
@@ -283,14 +283,14 @@ TEST_F (LayerTest, StoredPathsAreShownAsPathsOrAsBareNames)
     };
     const Case cases[] = {
         { existing.getFullPathName(), existing.getFullPathName(), true },
-        { folder.getFullPathName(), folder.getFullPathName() },
-        { "~/no such kick.wav", "~/no such kick.wav" },
-        { "Samples/Body/deep.aif", "deep" },
+        { folder.getFullPathName(), folder.getFullPathName(), false },
+        { "~/no such kick.wav", "~/no such kick.wav", false },
+        { "Samples/Body/deep.aif", "deep", false },
         // Relative paths count as missing even where they name a file from the working folder.
-        { "kick.one.wav", "kick.one" },
-        { "noextension", "noextension" },
+        { "kick.one.wav", "kick.one", false },
+        { "noextension", "noextension", false },
         // Paths below the maker's folder of another system are shown as the local ones.
-        { OrmoFile::mac_maker_root + "/Kettrima/x.wav", OrmoFile (OrmoFile::mac_maker_root + "/Kettrima/x.wav").get_local_path() },
+        { OrmoFile::mac_maker_root + "/Kettrima/x.wav", OrmoFile (OrmoFile::mac_maker_root + "/Kettrima/x.wav").get_local_path(), false },
     };
 
     const auto working_folder = juce::File::getCurrentWorkingDirectory();

@@ -87,7 +87,9 @@ TEST (FloatValueSyncer, CompleteGestureOpensItsTransactionAndSetsOnlyAChangedVal
         const bool changed = c.host_events.contains ("value");
         EXPECT_EQ (delivered.values.empty(), ! changed);
         if (changed)
+        {
             EXPECT_FLOAT_EQ (delivered.values.back(), c.ranged_value);
+        }
     }
 }
 

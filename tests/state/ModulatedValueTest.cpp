@@ -78,7 +78,9 @@ TEST_F (ModulatedValueTest, ComputerSumsDepthTimesSourceValueAndSkipsEmptySlots)
         EXPECT_FLOAT_EQ (computer.get_anticipated_value(), c.anticipated);
         for (const auto& s : sources)
             if (s != nullptr)
+            {
                 EXPECT_EQ (s->last_voice, test::fake_voice (1));
+            }
     }
 
     ModValueOffsetComputer uneven; // a depth without its source
@@ -184,6 +186,8 @@ TEST_F (ModulatedValueTest, APublishedComputerGivesItsWholeWalksSumInPairOrderAn
         EXPECT_EQ (reads, computer->reads_offsets());
         for (size_t i = 0; i < sources.size(); ++i)
             if (sources[i] != nullptr && c.pairs[i].has_depth)
+            {
                 EXPECT_EQ (sources[i]->last_voice, test::fake_voice (1));
+            }
     }
 }

@@ -495,7 +495,9 @@ TEST_F (LoadSave, RandomAndMutatedBlocksNeverCrashAndLoadOrChangeNothing)
         const auto before = fingerprint();
         const bool loaded = f.state->set_plugin_state (block.getData(), (int) block.getSize(), true, {});
         if (! loaded)
+        {
             ASSERT_EQ (fingerprint(), before) << "round " << round;
+        }
     }
     // The instance still loads a good block afterwards.
     EXPECT_TRUE (f.state->set_plugin_state (good.getData(), (int) good.getSize(), true, {}));

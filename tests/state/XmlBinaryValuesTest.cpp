@@ -47,13 +47,13 @@ TEST (XmlBinaryValues, DecodesEveryLengthAsTheFrameworkDoes)
         size_t per_thread;
     };
     std::vector<Case> cases;
-    for (size_t n : { 0, 1, 2, 3, 4, 5, 6, 7, 8, 11, 12, 13, 14, 100, 1001, 30001 })
+    for (size_t n : { 0u, 1u, 2u, 3u, 4u, 5u, 6u, 7u, 8u, 11u, 12u, 13u, 14u, 100u, 1001u, 30001u })
         for (int change : { 0, 1, -1 })
             for (int cut : { 0, 1, 2, 3 })
                 cases.push_back ({ n, change, cut, XmlBinaryValues::chars_per_thread });
     // Long texts shared by several threads, with every remainder of groups.
-    for (size_t n : { 3000, 3001, 3002, 3003, 99999 })
-        for (size_t per_thread : { 4, 64, 1000 })
+    for (size_t n : { 3000u, 3001u, 3002u, 3003u, 99999u })
+        for (size_t per_thread : { 4u, 64u, 1000u })
             cases.push_back ({ n, 0, 0, per_thread });
 
     for (const auto& c : cases)
@@ -70,7 +70,9 @@ TEST (XmlBinaryValues, DecodesEveryLengthAsTheFrameworkDoes)
         const auto theirs = framework_decoding (juce::String (count), text.chars);
         EXPECT_EQ (ours, theirs) << c.bytes << " bytes, count " << count << ", " << text.chars.size() << " chars, " << c.per_thread;
         if (c.count_change == 0 && c.chars_cut == 0)
+        {
             EXPECT_EQ (ours, data);
+        }
     }
 }
 
@@ -85,7 +87,7 @@ TEST (XmlBinaryValues, EncodesEveryLengthAsTheFrameworkDoes)
     std::vector<Case> cases;
     for (size_t n = 0; n < 40; ++n)
         cases.push_back ({ n, XmlBinaryValues::chars_per_thread });
-    for (size_t n : { 1000, 30001, 30002, 30003 })
+    for (size_t n : { 1000u, 30001u, 30002u, 30003u })
         for (size_t per_thread : { (size_t) 4, (size_t) 64, (size_t) 1000, XmlBinaryValues::chars_per_thread })
             cases.push_back ({ n, per_thread });
 

@@ -28,7 +28,7 @@ juce::Colour named (const char* name)
 
 enum class Mark
 {
-    none,
+    unmarked,
     circle,
     cross,
 };
@@ -41,7 +41,7 @@ struct ItemCase
     bool active = true;
     bool highlighted = false;
     bool with_icon = false;
-    Mark mark = Mark::none;
+    Mark mark = Mark::unmarked;
     const char* mark_colour = "";
     /** The text as the item must show it (painted as a plain item for comparison). */
     juce::String shown;
@@ -107,17 +107,17 @@ TEST_F (PopupItems, MarkCodesChooseMarkColourAndShownText)
 {
     const std::vector<ItemCase> cases {
         { "ticked, no codes", "Load", true, true, false, false, Mark::circle, "popup_tick_clr", "Load" },
-        { "unticked, no codes", "Load", false, true, false, false, Mark::none, "", "Load" },
+        { "unticked, no codes", "Load", false, true, false, false, Mark::unmarked, "", "Load" },
         { "three codes, unticked", utf8 ("Lo%a§d$"), false, true, false, false, Mark::cross, "popup_tick_off", "Load" },
         { "three codes, ticked", utf8 ("%§$Load"), true, true, false, false, Mark::circle, "popup_tick_clr", "Load" },
         { "percent alone, ticked", "Load%", true, true, false, false, Mark::circle, "popup_tick_inactive", "Load" },
-        { "percent alone, unticked", "Load%", false, true, false, false, Mark::none, "", "Load" },
+        { "percent alone, unticked", "Load%", false, true, false, false, Mark::unmarked, "", "Load" },
         { "cross without active code", utf8 ("%§Load"), false, true, false, false, Mark::cross, "popup_tick_inactive", "Load" },
-        { "section without percent", utf8 ("Load§"), false, true, false, false, Mark::none, "", utf8 ("Load§"), "Load" },
+        { "section without percent", utf8 ("Load§"), false, true, false, false, Mark::unmarked, "", utf8 ("Load§"), "Load" },
         { "section and dollar without percent, ticked", utf8 ("Load§$"), true, true, false, false, Mark::circle, "popup_tick_clr",
           utf8 ("Load§$"), "Load" },
-        { "icon, ticked", "Load", true, true, false, true, Mark::none, "", "" },
-        { "icon, cross codes", utf8 ("%§$Load"), false, true, false, true, Mark::none, "", "" },
+        { "icon, ticked", "Load", true, true, false, true, Mark::unmarked, "", "" },
+        { "icon, cross codes", utf8 ("%§$Load"), false, true, false, true, Mark::unmarked, "", "" },
         { "inactive, ticked", "Load", true, false, false, false, Mark::circle, "popup_tick_clr", "Load" },
     };
 
@@ -141,7 +141,7 @@ TEST_F (PopupItems, MarkCodesChooseMarkColourAndShownText)
             continue;
         }
 
-        const auto mark = c.mark == Mark::none ? back : named (c.mark_colour);
+        const auto mark = c.mark == Mark::unmarked ? back : named (c.mark_colour);
         EXPECT_TRUE (near (a, c.mark == Mark::circle ? mark : back)) << a.toDisplayString (true);
         EXPECT_TRUE (near (b, c.mark == Mark::cross ? mark : back)) << b.toDisplayString (true);
 
@@ -169,7 +169,7 @@ TEST_F (PopupItems, OnlyActiveHighlightedItemsAreFilled)
                            Case { "active", true, false, "popup_back_clr" } })
     {
         SCOPED_TRACE (c.name);
-        const auto image = paint_item ({ c.name, "Load", false, c.active, c.highlighted, false, Mark::none, "", "Load" }, "Load");
+        const auto image = paint_item ({ c.name, "Load", false, c.active, c.highlighted, false, Mark::unmarked, "", "Load" }, "Load");
         // Inside the item less its 1-pixel rim, far right of the text.
         EXPECT_TRUE (near (image.getPixelAt (width - 3, height / 2), named (c.fill)));
         EXPECT_TRUE (near (image.getPixelAt (width / 2, 2), named (c.fill)));

@@ -151,9 +151,13 @@ TEST_F (Dials, AFullTurnStartsAndEndsAtTheBottom)
 
         const auto bottom = at (image, 47.5f, dial_pi + 0.02f);
         if (c.bottom_back)
+        {
             EXPECT_TRUE (test::near_colour (bottom, back)) << label;
+        }
         else if (c.frac < 1.0f)
+        {
             EXPECT_EQ (bottom.getAlpha(), 0) << label;
+        }
         EXPECT_EQ (test::near_colour (at (image, 47.5f, 1.5f * dial_pi), value_colour), c.left_value) << label;
         EXPECT_EQ (test::near_colour (at (image, 47.5f, 0.5f * dial_pi), value_colour), c.right_value) << label;
     }
@@ -229,7 +233,7 @@ TEST_F (Dials, SelectedAndDisabledLooks)
     enum class Look
     {
         normal,
-        selected,
+        selected_only,
         disabled,
         in_disabled_layout
     };
@@ -239,7 +243,7 @@ TEST_F (Dials, SelectedAndDisabledLooks)
         juce::Colour back, arc, full_ring;
     } cases[] = {
         { Look::normal, back, gold, gold },
-        { Look::selected, back, selected, gold },
+        { Look::selected_only, back, selected, gold },
         { Look::disabled, test::darker_by_rule (back), test::grey_by_rule (gold), test::grey_by_rule (gold) },
         { Look::in_disabled_layout, test::darker_by_rule (back), test::grey_by_rule (gold), test::grey_by_rule (gold) },
     };
@@ -253,7 +257,7 @@ TEST_F (Dials, SelectedAndDisabledLooks)
             layout.addAndMakeVisible (s);
             s->bar_clr.set_name ("gold");
             s->grab_size = 0.3f;
-            s->_selected = c.look == Look::selected;
+            s->_selected = c.look == Look::selected_only;
             s->setEnabled (c.look != Look::disabled);
         }
         layout.setEnabled (c.look != Look::in_disabled_layout);

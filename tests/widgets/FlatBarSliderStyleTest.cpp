@@ -105,9 +105,13 @@ TEST_F (BarStyle, ValueBarsFollowTheTableInBothDirectionsAndPolarities)
             const bool is_bar = std::find (c.bar_at.begin(), c.bar_at.end(), d) != c.bar_at.end();
             const bool is_edge_probe = d == 0 || d == 49 || d == 50 || d == 99;
             if (is_bar)
+            {
                 EXPECT_TRUE (about (along (image, c.vertical, d), bar_colour)) << c.vertical << c.bipolar << " v " << c.v << " at " << d;
+            }
             else if (is_edge_probe)
+            {
                 EXPECT_TRUE (about (along (image, c.vertical, d), back)) << c.vertical << c.bipolar << " v " << c.v << " at " << d;
+            }
         }
         // Across the bar every row is the same.
         EXPECT_EQ (along (image, c.vertical, 0), c.vertical ? image.getPixelAt (0, length - 1) : image.getPixelAt (0, 0));
@@ -146,12 +150,16 @@ TEST_F (BarStyle, GrabShowsTheValueAndTheBarTheModulatedValue)
         EXPECT_TRUE (about (along (image, c.vertical, c.grab_from + 8), grab_colour)) << label;
         for (const int d : { c.grab_from - 2, c.grab_from + 12 })
             if (d >= 0 && d < length)
+            {
                 EXPECT_FALSE (about (along (image, c.vertical, d), grab_colour)) << label << " at " << d;
+            }
         if (c.bar_end > 0 && c.bar_end < length)
         {
             const bool grab_at_end = c.bar_end - 2 >= c.grab_from && c.bar_end - 2 < c.grab_from + 10;
             if (! grab_at_end)
+            {
                 EXPECT_TRUE (about (along (image, c.vertical, c.bar_end - 2), bar_colour)) << label;
+            }
             EXPECT_TRUE (about (along (image, c.vertical, c.bar_end + 2), back)) << label;
         }
     }
@@ -169,7 +177,7 @@ TEST_F (BarStyle, SelectedDisabledAndInADisabledLayout)
     enum class Look
     {
         normal,
-        selected,
+        selected_only,
         disabled,
         disabled_and_selected,
         in_disabled_layout
@@ -180,7 +188,7 @@ TEST_F (BarStyle, SelectedDisabledAndInADisabledLayout)
         juce::Colour back, bar, grab;
     } cases[] = {
         { Look::normal, back, bar_colour, grab_colour },
-        { Look::selected, back, selected, grab_colour },
+        { Look::selected_only, back, selected, grab_colour },
         { Look::disabled, back_off, bar_off, grab_off },
         { Look::disabled_and_selected, back_off, bar_off, grab_off },
         { Look::in_disabled_layout, back_off, bar_off, grab_off },
@@ -193,7 +201,7 @@ TEST_F (BarStyle, SelectedDisabledAndInADisabledLayout)
         SliderWidget slider (nullptr, &style);
         layout.addAndMakeVisible (slider);
         slider.grab_size = 0.1f;
-        slider._selected = c.look == Look::selected || c.look == Look::disabled_and_selected;
+        slider._selected = c.look == Look::selected_only || c.look == Look::disabled_and_selected;
         slider.setEnabled (c.look != Look::disabled && c.look != Look::disabled_and_selected);
         layout.setEnabled (c.look != Look::in_disabled_layout);
 

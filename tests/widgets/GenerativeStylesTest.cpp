@@ -95,14 +95,18 @@ TEST_F (Generative, ColourDotRingOutsideOrInBlackAndAlphaFollowsTheModulatedValu
         const auto dot = image.getPixelAt (50, 50);
         EXPECT_NEAR (dot.getAlpha(), c.dot_alpha, 1) << label;
         if (c.dot_alpha > 0)
+        {
             EXPECT_TRUE (test::near_colour (dot.withAlpha ((juce::uint8) 255), gold, 4)) << label;
+        }
         const auto ring = at (image, radius (c.v), 0.7f);
         if (c.black_ring)
             EXPECT_EQ (ring, black) << label;
         else
             EXPECT_NEAR (ring.getAlpha(), c.dot_alpha, 1) << label << ": the ring in the dot's colour";
         if (radius (c.v) > radius (m) + 4.0f)
+        {
             EXPECT_EQ (at (image, (radius (c.v) + radius (m)) / 2.0f, 2.0f).getAlpha(), 0) << label << ": between dot and ring";
+        }
     }
     test::write_png (test::side_by_side (images), "clr_dot");
 }
@@ -215,7 +219,9 @@ TEST_F (Generative, StarMorphsFromOctagonThroughCrossToStar)
         for (int y = 0; y < 100; ++y)
             for (int x = 0; x < 100; ++x)
                 if (juce::Point<float> ((float) x + 0.5f, (float) y + 0.5f).getDistanceFrom ({ 50.0f, 50.0f }) < 0.9f * 47.5f - 1.0f && c.m == 0.0f)
+                {
                     ASSERT_EQ (image.getPixelAt (x, y).getAlpha(), 0) << "the octagon leaves its inside empty at " << x << "," << y;
+                }
         // Every figure reaches the circle on the axes.
         EXPECT_GT (at (image, 47.0f, turn + 0.5f * pi).getAlpha(), 100) << c.m;
     }

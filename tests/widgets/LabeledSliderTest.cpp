@@ -104,7 +104,9 @@ TEST_F (LabelledSlider, HideLabelAndLabelShareSplitTheHeight)
         EXPECT_EQ (s.slider->getBounds(), juce::Rectangle<int> (0, 0, 60, c.slider_height)) << label;
         EXPECT_EQ (s.label->getHeight(), c.label_height) << label;
         if (c.label_visible)
+        {
             EXPECT_EQ (s.label->getY(), c.slider_height) << label;
+        }
         EXPECT_EQ (s.label->isVisible(), c.label_visible) << label;
     }
 

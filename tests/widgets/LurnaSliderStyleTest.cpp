@@ -236,11 +236,15 @@ TEST_F (LayeredImages, OrbOnlyWithRoutedModulationAtTheModulatedValue)
 
         EXPECT_EQ (image.getPixelAt (26, orb_centre_row (m)) == orb_colour, c.orb) << label;
         if (! c.selected)
+        {
             EXPECT_NE (image.getPixelAt (26, orb_centre_row (0.3f)), orb_colour) << label << ": not at the value";
+        }
         EXPECT_EQ (image.getPixelAt (10, orb_centre_row (m)), back) << label << ": never in the orb column";
         EXPECT_EQ (image.getPixelAt (60, 138), c.selected ? selected : grab) << label;
         if (! c.orb && ! c.selected)
+        {
             EXPECT_EQ (test::count_near (image, gold, 0), 0) << label;
+        }
     }
     test::write_png (test::side_by_side (images), "lurna_orb");
 }
