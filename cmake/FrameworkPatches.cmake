@@ -68,6 +68,7 @@ function(kettrima_patch_vst3_client)
     list(TRANSFORM client_sources REPLACE ".*/juce_audio_plugin_client_VST3\\.cpp$" "${client}")
     set_property(TARGET ${client_target} PROPERTY INTERFACE_SOURCES "${client_sources}")
     set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${original}" "${patch_file}")
+    set(KETTRIMA_PATCHED_FRAMEWORK_SOURCES "${client}" PARENT_SCOPE)
 endfunction()
 
 kettrima_patch_vst3_client()

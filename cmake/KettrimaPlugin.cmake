@@ -89,4 +89,7 @@ target_include_directories(kettrima_headers INTERFACE
     $<TARGET_PROPERTY:Kettrima,INCLUDE_DIRECTORIES>)
 target_compile_definitions(kettrima_headers INTERFACE
     $<TARGET_PROPERTY:Kettrima,COMPILE_DEFINITIONS>)
+# The framework's folders among them stay system folders (cmake/KettrimaWarnings.cmake).
+set_property(TARGET kettrima_headers PROPERTY INTERFACE_SYSTEM_INCLUDE_DIRECTORIES
+    ${KETTRIMA_FRAMEWORK_INCLUDE_DIRS})
 target_link_libraries(kettrima_headers INTERFACE Kettrima)

@@ -3,8 +3,8 @@
 # Nearly every source of the product, the tests and the tools includes the framework's
 # GUI or plug-in headers, and parsing them was most of a clean Debug build's compile
 # time. Each group of targets whose compile flags agree shares one precompiled header
-# (REUSE_FROM); flags that differ make GCC refuse it (-Winvalid-pch says so) and parse
-# the headers as before, so a mismatch costs time, never correctness.
+# (REUSE_FROM); flags that differ make GCC refuse it, and -Winvalid-pch, an error like
+# every warning of our own targets (KettrimaWarnings.cmake), stops the build there.
 #
 # The framework's own module sources are left out: each one includes its module's
 # header itself, after defines of its own.
