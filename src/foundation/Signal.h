@@ -70,7 +70,11 @@ public:
 
         bool destroyed = false;
         _emitting = true;
+        // The reset below takes the address away again; only a slot that destroyed the
+        // signal leaves it behind, in memory nothing reads any more. GCC cannot see that.
+        JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE ("-Wdangling-pointer")
         _destroyed_flag = &destroyed;
+        JUCE_END_IGNORE_WARNINGS_GCC_LIKE
 
         struct Reset
         {
