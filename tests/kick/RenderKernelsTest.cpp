@@ -240,10 +240,13 @@ TEST (RenderKernels, GlueOfARunMatchesSingleSamples)
                         float out[count];
                         render_kernels::glue (y + start, g + start, drive + start, level + start, fade + start, clip, out, n);
 
+                        // Each sample alone, into a slot of a whole run: into a lone float, GCC's
+                        // -O3 bounds check takes the kernel's four-wide store for reachable.
+                        float singles[count];
                         for (int k = 0; k < n; ++k)
                         {
                             const auto j = start + k;
-                            float single;
+                            auto& single = singles[k];
                             render_kernels::glue (y + j, g + j, drive + j, level + j, fade + j, clip, &single, 1);
 
                             ASSERT_TRUE (same_bits (out[k], single) || (std::isnan (out[k]) && std::isnan (single)))
