@@ -50,13 +50,17 @@ endfunction()
 
 # Called once every target is defined: -Werror for each target with a source of the
 # project's own (under the source tree, outside the build tree), -Wno-error for the
-# framework's sources compiled into it.
+# framework's sources compiled into it. GCC 12 takes the framework's listener lists,
+# which note the address of a local iterator while they call, for dangling pointers in
+# optimised builds; that one is not shown for its sources (its headers are system ones).
 function(kettrima_warnings_as_errors)
     if(NOT KETTRIMA_WARNINGS_AS_ERRORS)
         return()
     endif()
     _kettrima_targets_below(${CMAKE_SOURCE_DIR} targets)
     set(framework_sources ${KETTRIMA_FRAMEWORK_MODULE_SOURCES} ${KETTRIMA_PATCHED_FRAMEWORK_SOURCES})
+    set(gcc12 "$<AND:$<CXX_COMPILER_ID:GNU>,$<VERSION_GREATER_EQUAL:$<CXX_COMPILER_VERSION>,12>>")
+    set(framework_options -Wno-error "$<${gcc12}:-Wno-dangling-pointer>")
     foreach(target IN LISTS targets)
         get_target_property(type ${target} TYPE)
         if(NOT type MATCHES "^(EXECUTABLE|STATIC_LIBRARY|SHARED_LIBRARY|MODULE_LIBRARY|OBJECT_LIBRARY)$")
@@ -64,10 +68,10 @@ function(kettrima_warnings_as_errors)
         endif()
         get_target_property(sources ${target} SOURCES)
         get_target_property(target_dir ${target} SOURCE_DIR)
-        set(own FALSE)
         if(NOT sources)
             set(sources "")
         endif()
+        set(own FALSE)
         foreach(source IN LISTS sources)
             get_filename_component(path "${source}" ABSOLUTE BASE_DIR "${target_dir}")
             string(FIND "${path}" "${CMAKE_SOURCE_DIR}/" in_source)
@@ -80,7 +84,7 @@ function(kettrima_warnings_as_errors)
         if(own)
             target_compile_options(${target} PRIVATE -Werror)
             set_source_files_properties(${framework_sources} TARGET_DIRECTORY ${target}
-                PROPERTIES COMPILE_OPTIONS -Wno-error)
+                PROPERTIES COMPILE_OPTIONS "${framework_options}")
         endif()
     endforeach()
 endfunction()
