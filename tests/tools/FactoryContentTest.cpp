@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 #include <juce_audio_formats/juce_audio_formats.h>
 
+#include <cmath>
 #include <map>
 #include <memory>
 
@@ -92,6 +93,24 @@ protected:
     static inline juce::String install_error;
 };
 
+/** The energy of the samples' part above `from_hz` (a fourth-order Butterworth
+    high-pass) in their first `seconds`, in dB (amplitude squared times seconds, so
+    that every rate measures the same sound alike). */
+double energy_above_db (const std::vector<float>& samples, double rate, double from_hz, double seconds)
+{
+    juce::IIRFilter first, second;
+    first.setCoefficients (juce::IIRCoefficients::makeHighPass (rate, from_hz, 0.5412));
+    second.setCoefficients (juce::IIRCoefficients::makeHighPass (rate, from_hz, 1.3066));
+    double energy = 0.0;
+    const auto n = juce::jmin (samples.size(), (size_t) std::lround (seconds * rate));
+    for (size_t i = 0; i < n; ++i)
+    {
+        const double x = second.processSingleSampleRaw (first.processSingleSampleRaw (samples[i]));
+        energy += x * x;
+    }
+    return 10.0 * std::log10 (energy / rate + 1.0e-30);
+}
+
 /** What each factory patch is meant to be, by the time it sounds (until -60 dBFS). */
 struct PatchCharacter
 {
@@ -154,6 +173,45 @@ TEST_F (FactoryContent, EveryPatchPlaysAFinishedKickAtEveryHostRate)
             EXPECT_LE (sound.sounding_seconds, character.longest_seconds) << sound.describe();
             EXPECT_NE (sound.note, "?") << sound.describe();
         }
+    }
+}
+
+TEST (EnergyAbove, CountsWhatLiesAboveTheEdgeAndAlmostNothingBelow)
+{
+    for (const double rate : { 44100.0, 96000.0 })
+    {
+        const auto sine = [rate] (double hz) {
+            std::vector<float> s ((size_t) (0.01 * rate));
+            for (size_t i = 0; i < s.size(); ++i)
+                s[i] = (float) (0.5 * std::sin (juce::MathConstants<double>::twoPi * hz * (double) i / rate));
+            return s;
+        };
+        // 10 ms of a sine of amplitude 0.5: 0.125 * 0.01, -29 dB.
+        EXPECT_NEAR (energy_above_db (sine (6000.0), rate, 2000.0, 0.01), -29.0, 0.5) << rate;
+        EXPECT_LT (energy_above_db (sine (150.0), rate, 2000.0, 0.01), -29.0 - 40.0) << rate << ": only the start of the sine";
+        EXPECT_NEAR (energy_above_db (sine (6000.0), rate, 2000.0, 0.005), -32.0, 0.5) << "only the first 5 ms";
+    }
+}
+
+TEST_F (FactoryContent, ClickyHasAClickThatTightHasNot)
+{
+    auto processor = make_processor();
+    ASSERT_NE (processor, nullptr);
+    auto& state = *processor->model->the_state;
+    const auto patches = installed().getChildFile ("Factory Patches");
+
+    for (const double rate : { 44100.0, 48000.0, 96000.0 })
+    {
+        SCOPED_TRACE (rate);
+        double click_db[2] = {};
+        for (const int i : { 0, 1 })
+        {
+            const auto file = patches.getChildFile (juce::String (i == 0 ? "Punchy/Tight" : "Punchy/Clicky") + TheVST::_preset_suffix);
+            ASSERT_TRUE (state.set_plugin_state_from_file (file, true, true, {}));
+            click_db[i] = energy_above_db (play_kick (*processor, rate, 0.05), rate, 2000.0, 0.01);
+        }
+        std::printf ("above 2 kHz in the first 10 ms at %.0f Hz: Tight %.1f dB, Clicky %.1f dB\n", rate, click_db[0], click_db[1]);
+        EXPECT_GE (click_db[1], click_db[0] + 10.0);
     }
 }
 
