@@ -128,7 +128,7 @@ public:
             _table_row (text);
         else if (text.startsWith ("- "))
             _item ("\\(bu", 2, text.substring (2).trim());
-        else if (numbered_item (text, number, rest))
+        else if (numbered_item (text, number, rest) && _may_start_numbered_item (number))
             _item (number, 3, rest);
         else
             _running_text (text.trim());
@@ -147,6 +147,13 @@ private:
         running,
         table
     };
+
+    /** Inside a paragraph a line such as "127. The first ..." goes on with it: only the
+        first item of a list interrupts a paragraph. */
+    bool _may_start_numbered_item (const juce::String& number) const
+    {
+        return _block == Block::none || _list || number == "1.";
+    }
 
     void _close()
     {
@@ -183,6 +190,7 @@ private:
             ++_sub_sections;
             number = juce::String (_sections) + "." + juce::String (_sub_sections);
         }
+        _list = false;
         _out << ".NH " << level << "\n" << MarkdownToMs::text_line (text) << "\n";
         _out << ".pdfbookmark " << level << " \"" << number << " " << MarkdownToMs::outline_text (text) << "\"\n";
     }
@@ -192,6 +200,7 @@ private:
         _close();
         _out << ".IP \"" << mark << "\" " << indent << "\n";
         _block = Block::running;
+        _list = true;
         _text = text;
     }
 
@@ -203,6 +212,7 @@ private:
             _close();
         if (_block == Block::none)
         {
+            _list = false;
             _out << ".LP\n";
             _block = Block::running;
             _text = text;
@@ -216,6 +226,7 @@ private:
         if (_block != Block::table)
             _close();
         _block = Block::table;
+        _list = false;
         _rows.add (text);
     }
 
@@ -267,6 +278,8 @@ private:
     juce::String _out;
     juce::String _title;
     Block _block = Block::none;
+    /** The open block, or the last one before blank lines, is a list item. */
+    bool _list = false;
     juce::String _text;
     juce::StringArray _rows;
     int _sections = 0;
