@@ -1,8 +1,11 @@
 // The factory content as the install leaves it: every factory patch loaded through
 // the plug-in's own load path and played through its render at the common host
-// rates, the factory sample folders as the layer menu offers them, and installing
-// again over older content.
+// rates, the factory sample folders as the layer menu offers them, the manuals, and
+// installing again over older content.
 
+#include "FactoryManuals.h"
+
+#include "editor/Manual.h"
 #include "foundation/FileHelper.h"
 #include "kick/TheVST.h"
 #include "kick/VornModel.h"
@@ -14,8 +17,11 @@
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <cmath>
+#include <cstdlib>
+#include <ctime>
 #include <map>
 #include <memory>
+#include <string>
 
 #ifndef KETTRIMA_FACTORY_TOOL
  #error "KETTRIMA_FACTORY_TOOL must come from the build"
@@ -249,6 +255,51 @@ TEST_F (FactoryContent, SampleFoldersOfferNormalisedCleanSamplesForEveryLayer)
         }
 }
 
+/** The manuals' fixed creation date as a PDF date writes it, in UTC. */
+std::string fixed_creation_date()
+{
+    const auto seconds = (std::time_t) std::atoll (factory::FactoryManuals::creation_date);
+    std::tm utc {};
+    gmtime_r (&seconds, &utc);
+    char text[32];
+    std::strftime (text, sizeof (text), "%Y%m%d%H%M%S", &utc);
+    return text;
+}
+
+/** The page count that the document's page tree states (the /Count of its /Pages
+    dictionary); -1 when there is none. */
+int stated_page_count (const std::string& pdf)
+{
+    const auto pages = pdf.find ("/Type /Pages");
+    const auto object = pages == std::string::npos ? std::string::npos : pdf.rfind (" obj", pages);
+    const auto count = object == std::string::npos ? std::string::npos : pdf.find ("/Count ", object);
+    if (count == std::string::npos || count > pages)
+        return -1;
+    return std::atoi (pdf.c_str() + count + 7);
+}
+
+TEST_F (FactoryContent, ManualsAreA4PdfDocumentsOfSeveralPagesWhereTheEditorLooks)
+{
+    for (const auto* language : { "en", "de" })
+    {
+        const auto file = Manual::file_for (language);
+        SCOPED_TRACE (file.getFullPathName());
+        ASSERT_EQ (file.getParentDirectory(), installed());
+        juce::MemoryBlock bytes;
+        ASSERT_TRUE (file.loadFileAsData (bytes));
+        const std::string pdf (static_cast<const char*> (bytes.getData()), bytes.getSize());
+
+        EXPECT_EQ (pdf.rfind ("%PDF-", 0), 0u);
+        EXPECT_NE (pdf.rfind ("%%EOF"), std::string::npos);
+        const auto pages = factory::FactoryManuals::count_pages (bytes);
+        EXPECT_GE (pages, 5) << "several pages";
+        EXPECT_EQ (pages, stated_page_count (pdf));
+        EXPECT_NE (pdf.find ("/MediaBox [0 0 595 842"), std::string::npos) << "A4, whatever the machine's default paper";
+        EXPECT_EQ (factory::FactoryManuals::title_of (bytes), file.getFileNameWithoutExtension()) << "each file holds its own language";
+        EXPECT_NE (pdf.find ("/CreationDate (D:" + fixed_creation_date()), std::string::npos) << "no date of the run";
+    }
+}
+
 TEST_F (FactoryContent, InstallingOverOlderContentWritesTheSameFactoryFilesAndKeepsTheUsersOwn)
 {
     const auto older = make_temp_folder ("older").getChildFile ("Application Support/Quilmora/Kettrima");
@@ -278,13 +329,20 @@ TEST_F (FactoryContent, InstallingOverOlderContentWritesTheSameFactoryFilesAndKe
     for (const auto& [path, bytes] : over_older)
     {
         SCOPED_TRACE (path);
-        if (path.startsWith ("Factory Patches/") || path.startsWith ("Samples/"))
+        if (path.startsWith ("Factory Patches/") || path.startsWith ("Samples/") || path.endsWith (".pdf"))
             EXPECT_EQ (fresh.count (path), 1u) << "no older factory file is left behind";
         else
             EXPECT_TRUE (users_own.count (path) == 1 && users_own.at (path) == bytes) << "the user's files are kept as they were";
     }
     for (const auto* kept : { "User Patches/Mine.Kettrima", "PACKS/Deep Kicks/Patches/Deep 1.Kettrima",
-                              "PACKS/Deep Kicks/Samples/Body/Deep 1 - Body.wav", "Kettrima Manual.pdf" })
+                              "PACKS/Deep Kicks/Samples/Body/Deep 1 - Body.wav" })
         EXPECT_EQ (over_older.count (kept), 1u) << kept;
+    // The manuals belong to the factory content: replaced, by the same bytes as the
+    // other install's, not kept.
+    for (const auto* manual : { "Kettrima Manual.pdf", "Kettrima Handbuch.pdf" })
+    {
+        ASSERT_EQ (over_older.count (manual), 1u) << manual;
+        EXPECT_TRUE (over_older.at (manual) == fresh.at (manual)) << manual;
+    }
 }
 } // namespace ormo::test
