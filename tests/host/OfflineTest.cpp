@@ -102,31 +102,43 @@ public:
         return notes;
     }
 
-    /** Every step, then notes until one differs from the note before the step and the
-        note after two more render ticks is the same: the change has rendered. */
+    /** Every step, then notes until one differs from the note before the step and stays
+        the same for ten render ticks: the change has rendered, however slowly. */
     Notes real_time (const juce::MemoryBlock& state)
     {
         Notes notes;
+        auto before = settled_note ({});
         for (const auto& step : bounce_steps)
         {
             apply (step, state);
-            std::vector<float> note;
-            const auto give_up = juce::Time::getMillisecondCounter() + 60000u;
-            for (;;)
-            {
-                run_message_loop_for (2 * HostedPlugin::render_tick_ms);
-                auto next = after_the_fade (plugin.play_note (note_samples, bounce_block));
-                const bool settled = next == note && (notes.empty() || next != notes.back());
-                note = std::move (next);
-                if (settled || juce::Time::getMillisecondCounter() > give_up)
-                    break;
-            }
-            notes.push_back (note);
+            before = settled_note (before);
+            notes.push_back (before);
         }
         return notes;
     }
 
 private:
+    std::vector<float> settled_note (const std::vector<float>& unlike)
+    {
+        std::vector<float> note;
+        auto seen_at = juce::Time::getMillisecondCounter();
+        const auto give_up = seen_at + 60000u;
+        for (;;)
+        {
+            run_message_loop_for (2 * HostedPlugin::render_tick_ms);
+            auto next = after_the_fade (plugin.play_note (note_samples, bounce_block));
+            const auto now = juce::Time::getMillisecondCounter();
+            if (next != note || next == unlike)
+                seen_at = now;
+            else if (now - seen_at >= 10u * HostedPlugin::render_tick_ms)
+                return note;
+            note = std::move (next);
+            if (now > give_up)
+                return note;
+        }
+    }
+
+
     HostedPlugin& plugin;
     juce::AudioProcessorParameter* gain = nullptr;
     juce::AudioProcessorParameter* pitch = nullptr;
