@@ -36,8 +36,8 @@ namespace
         return n;
     }
 
-    /** Polls for a count that a joined thread leaves behind: a thread may stay listed for
-        a moment after its join returned. */
+    /** Polls for a count that threads reach by themselves: a new thread names itself once
+        it runs, and a joined one may stay listed for a moment after its join returned. */
     template <typename Condition>
     bool settles_to (Condition condition)
     {
@@ -67,7 +67,7 @@ TEST (RenderThreads, EightInstancesHoldThePoolsThreadsOnlyUntilTheLastOneGoesAnd
     {
         Instance first;
         first.processor->prepareToPlay (48000.0, 512);
-        EXPECT_EQ (num_render_threads(), pool_size);
+        EXPECT_TRUE (settles_to ([&] { return num_render_threads() == pool_size; }));
     }
     ASSERT_TRUE (settles_to ([] { return num_render_threads() == 0; })) << "the last user going ends the threads";
     const auto before = num_process_threads();
@@ -98,8 +98,8 @@ TEST (RenderThreads, EightInstancesHoldThePoolsThreadsOnlyUntilTheLastOneGoesAnd
         peak = std::max (peak, std::abs (x));
     EXPECT_GT (peak, 0.01f) << "the layers sound";
 
-    EXPECT_EQ (num_render_threads(), pool_size);
     EXPECT_EQ (num_process_threads(), before + pool_size) << "no instance holds threads of its own";
+    EXPECT_TRUE (settles_to ([&] { return num_render_threads() == pool_size; }));
 
     // All render again at once, each on a thread of its own, as a host bouncing several
     // tracks offline would have them: each kick is the one it rendered alone.
@@ -126,7 +126,7 @@ TEST (RenderThreads, EightInstancesHoldThePoolsThreadsOnlyUntilTheLastOneGoesAnd
         EXPECT_EQ (std::memcmp (kick->samples.begin(), alone[(size_t) i]->samples.begin(), sizeof (float) * (size_t) kick->samples.size()), 0)
             << "instance " << i;
     }
-    EXPECT_EQ (num_render_threads(), pool_size);
+    EXPECT_TRUE (settles_to ([&] { return num_process_threads() == before + pool_size; })) << "the hosts' threads are gone";
 
     // The last one going ends the pool's threads; the next first render starts them again.
     instances.clear();
@@ -136,7 +136,7 @@ TEST (RenderThreads, EightInstancesHoldThePoolsThreadsOnlyUntilTheLastOneGoesAnd
     KickRender render;
     render.render_rate = 44100.0;
     render.render();
-    EXPECT_EQ (num_render_threads(), pool_size);
+    EXPECT_TRUE (settles_to ([&] { return num_render_threads() == pool_size; }));
     EXPECT_EQ (render.get_last_num_threads(), 1 + pool_size);
 }
 } // namespace ormo::test
