@@ -45,13 +45,20 @@ class HostWindow : public juce::DocumentWindow
 public:
     static constexpr std::uint32_t background = 0xff00ff;
     static constexpr std::uint32_t hosting_frame = 0x000000; // the framework's hosting fills black
+    /** Room right of the window's left edge: the editor grown by the resize test, and its frame. */
+    static constexpr int right_margin = 1300;
 
     explicit HostWindow (juce::AudioProcessorEditor& editor)
         : juce::DocumentWindow ("Kettrima", juce::Colour (0xff000000 | background), 0, true)
     {
         setUsingNativeTitleBar (false);
         setContentNonOwned (&editor, true);
-        setTopLeftPosition (40, 40);
+        // At the display's right side: the test windows of other test processes open at
+        // its top left (scripts/test.sh gives the display room for both), and this test
+        // reads its pixels back from the screen.
+        const auto display = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay();
+        const int right = display != nullptr ? display->totalArea.getRight() : 0;
+        setTopLeftPosition (juce::jmax (40, right - right_margin), 40);
         setVisible (true);
     }
 
@@ -219,10 +226,19 @@ struct ShownEditor
 
     juce::Rectangle<int> screen() const { return editor->getScreenBounds(); }
 
-    /** A mouse on the plug-in's window under a screen point. */
+    /** A mouse on the plug-in's window under a screen point, once that window is mapped:
+        the pixels that tell the editor is drawn may also be those of another test's editor
+        at the same place on the shared display. */
     std::unique_ptr<WindowMouse> mouse_at (juce::Point<int> p) const
     {
-        return std::make_unique<WindowMouse> ((unsigned long) (juce::pointer_sized_uint) window->getPeer()->getNativeHandle(), p.x, p.y);
+        const auto host_window = (unsigned long) (juce::pointer_sized_uint) window->getPeer()->getNativeHandle();
+        auto mouse = std::make_unique<WindowMouse> (host_window, p.x, p.y);
+        run_message_loop_until ([&] {
+            if (! mouse->found())
+                mouse = std::make_unique<WindowMouse> (host_window, p.x, p.y);
+            return mouse->found();
+        }, 10000);
+        return mouse;
     }
 
     HostedPlugin& plugin;
@@ -293,12 +309,32 @@ std::optional<juce::Point<int>> fade_1_grab_point (juce::Rectangle<int> screen)
     }
     return std::nullopt;
 }
+
+/** The tests that read the display back take turns, also across the test processes
+    that ctest runs side by side on one display: two editors opened at once at the same
+    place would cover each other's pixels and windows. */
+class ScreenTurn
+{
+public:
+    ScreenTurn() { taken = _lock.enter (120000); }
+    ~ScreenTurn()
+    {
+        if (taken)
+            _lock.exit();
+    }
+    bool taken = false;
+
+private:
+    juce::InterProcessLock _lock { "kettrima_host_screen_turn" };
+};
 } // namespace
 
 TEST (Editor, OpensAtItsSizeShowsItsLayoutKeepsItsAspectAndHeightAndTheInstancePlaysAfterwards)
 {
     if (! has_display())
         GTEST_SKIP() << "no X display (DISPLAY is unset): editor test skipped";
+    const ScreenTurn turn;
+    ASSERT_TRUE (turn.taken) << "the display was busy with other editor tests for two minutes";
 
     HostedPlugin plugin (HostedPlugin::built_bundle());
     ASSERT_TRUE (plugin.loaded()) << plugin.error;
@@ -371,6 +407,8 @@ TEST (Editor, ClosedWhileTheMouseHoldsASliderOrAFadeGrabItEndsEveryEditItBeganAn
 {
     if (! has_display())
         GTEST_SKIP() << "no X display (DISPLAY is unset): editor test skipped";
+    const ScreenTurn turn;
+    ASSERT_TRUE (turn.taken) << "the display was busy with other editor tests for two minutes";
 
     HostedPlugin plugin (HostedPlugin::built_bundle());
     ASSERT_TRUE (plugin.loaded()) << plugin.error;
