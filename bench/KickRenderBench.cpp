@@ -358,7 +358,8 @@ juce::String load_average()
 int main (int argc, char** argv)
 {
     // Optional, for profiling: one case name ("all" for every one), one rate (0 for every
-    // one) and the number of worker threads beside the calling one.
+    // one) and the most of the process's render workers a render takes beside the calling
+    // thread.
     const juce::String only_case = argc > 1 && juce::String (argv[1]) != "all" ? juce::String (argv[1]) : juce::String();
     const double only_rate = argc > 2 ? juce::String (argv[2]).getDoubleValue() : 0.0;
     const int num_workers = argc > 3 ? juce::String (argv[3]).getIntValue() : -1;

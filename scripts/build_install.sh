@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Sets up the machine, builds the plug-in in Release and installs it for the current user:
-# the bundle as ~/.vst3/Kettrima.vst3 and the factory content (samples and the start-up
-# patch) in the static data folder.
+# the bundle as ~/.vst3/Kettrima.vst3 and the factory content (samples, patches with the
+# start-up patch, the manuals) in the static data folder.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/setup.sh"

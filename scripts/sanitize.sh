@@ -40,7 +40,7 @@ export TSAN_OPTIONS="suppressions=$root/tests/support/tsan.supp:second_deadlock_
 
 under_x() {
   if [ -z "${DISPLAY:-}" ] && command -v xvfb-run >/dev/null; then
-    xvfb-run -a -s "-screen 0 1920x1080x24 -noreset" "$@"
+    xvfb-run -a -s "-screen 0 3200x1080x24 -noreset" "$@"
   else
     "$@"
   fi

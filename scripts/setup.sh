@@ -13,6 +13,7 @@ packages=(
   libstb-dev        # stb_image_resize.h: the image resampler of the image fader style
   libgtest-dev googletest
   xvfb xauth
+  groff perl        # the factory content's manuals: groff's gropdf (a Perl program) with tbl and the ms macros
 )
 
 missing=()

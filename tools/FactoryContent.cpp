@@ -1,23 +1,26 @@
 // Writes the factory content into a static data folder: the factory sample folders
-// ("Samples/<kit folder>/<Transient|Body|Tail>/<kit>.wav") and the factory patches
+// ("Samples/<kit folder>/<Transient|Body|Tail>/<kit>.wav"), the factory patches
 // ("Factory Patches/INIT.Kettrima" and "Factory Patches/<folder>/<name>.Kettrima"),
-// made with the plug-in's own model and state code.
+// made with the plug-in's own model and state code, and the manuals ("Kettrima
+// Manual.pdf", "Kettrima Handbuch.pdf"), typeset by groff from their Markdown sources.
 //
 //   kettrima_factory_content <static data folder>
 //
-// "Samples" and "Factory Patches" belong to the factory content: an install replaces
-// them whole (so nothing of an older content is left behind) and touches nothing else
-// of the folder, such as "User Patches" or the installed packs. Both are built in a
-// hidden staging folder first and only then moved into place.
+// "Samples", "Factory Patches" and the manuals belong to the factory content: an
+// install replaces them whole (so nothing of an older content is left behind) and
+// touches nothing else of the folder, such as "User Patches" or the installed packs.
+// All are built in a hidden staging folder first and only then moved into place.
 //
 // Everything is deterministic, so two installs write the same bytes: the samples come
-// from fixed numbers and seeds, and the object ids of each patch are derived from the
-// patch's name in place of the random ones the state code makes.
+// from fixed numbers and seeds, the object ids of each patch are derived from the
+// patch's name in place of the random ones the state code makes, and the manuals carry
+// a fixed creation date.
 //
 // Each patch stores its samples' paths below the maker's shared folder as macOS spells
 // them; the plug-in maps such a path to the static data folder of the machine it runs
 // on, so the layers find their files wherever the content was installed.
 
+#include "FactoryManuals.h"
 #include "FactoryPatches.h"
 #include "FactorySamples.h"
 
@@ -347,10 +350,13 @@ juce::String check_as_installed (const juce::File& folder, const KitPeaks& peaks
     return {};
 }
 
-/** Moves the staged factory folders into place, each replacing the older one whole. */
+/** Moves the staged factory folders and manuals into place, each replacing the older one whole. */
 juce::String move_into_place (const juce::File& staging, const juce::File& folder)
 {
-    for (const auto& name : { samples_folder, factory_patches_folder })
+    juce::StringArray names { samples_folder, factory_patches_folder };
+    for (const auto& manual : FactoryManuals::all())
+        names.add (manual.file_name);
+    for (const auto& name : names)
     {
         const auto target = folder.getChildFile (name);
         if (target.exists() && ! target.deleteRecursively())
@@ -372,6 +378,10 @@ juce::String install (const juce::File& folder, KitPeaks& peaks)
     auto error = write_samples (staging, peaks);
     for (size_t i = 0; error.isEmpty() && i < FactoryPatches::all().size(); ++i)
         error = write_patch (staging, FactoryPatches::all()[i], peaks);
+    if (error.isEmpty())
+        error = FactoryManuals::write (staging);
+    if (error.isEmpty())
+        error = FactoryManuals::check (staging);
     if (error.isEmpty())
         error = move_into_place (staging, folder);
 

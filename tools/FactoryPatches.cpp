@@ -20,9 +20,14 @@ std::vector<FactoryPatch> make_patches()
                          { { "crv_gain", 0.2f }, { "crv_sat", 0.05f }, { "fade_2_center", 0.12f }, { "fade_2_length", 0.1f },
                            { "fade_out_center", 0.26f }, { "fade_out_length", 0.12f }, { "master_gain", 0.92f } },
                          { { "crv_gain", { { 0.0, 0.0 }, { 0.1, 0.0 }, { 0.25, -0.08 } } } } });
-    patches.push_back ({ "Punchy", "Clicky", "Punch", "Snap", -2.0f, { 3.0f, 0.0f, 0.0f },
-                         { { "crv_gain", 0.2f }, { "fade_out_center", 0.4f }, { "master_gain", 0.7f } },
-                         { { "crv_pitch", { { 0.0, 0.1 }, { 0.015, 0.0 } } } } });
+    // Tight's kit with a click on top: a hot transient for the first 8 ms only, rung
+    // through the ladder at about 3 kHz with the resonance up, then the filter opens.
+    patches.push_back ({ "Punchy", "Clicky", "Punch", "Snap", -2.0f, { 9.0f, 0.0f, 0.0f },
+                         { { "crv_gain", 0.2f }, { "fade_1_center", 0.008f }, { "fade_1_length", 0.004f },
+                           { "fade_out_center", 0.4f }, { "master_gain", 0.7f } },
+                         { { "crv_pitch", { { 0.0, 0.1 }, { 0.015, 0.0 } } },
+                           { "crv_cutoff", { { 0.0, -0.32 }, { 0.008, -0.32 }, { 0.012, 0.0 } } },
+                           { "crv_reso", { { 0.0, 0.95 }, { 0.008, 0.95 }, { 0.012, 0.0 } } } } });
     patches.push_back ({ "Punchy", "Knock", "Punch", "Knock", -3.0f, { 0.0f, 1.0f, -2.0f },
                          { { "crv_gain", 0.2f }, { "crv_sat", 0.08f }, { "fade_out_center", 0.38f }, { "master_gain", 1.0f } },
                          { { "crv_gain", { { 0.0, 0.0 }, { 0.06, -0.03 }, { 0.12, 0.0 } } } } });

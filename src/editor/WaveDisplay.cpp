@@ -79,6 +79,8 @@ WaveDisplay::~WaveDisplay()
 {
     unlink_from_all();
     stopTimer();
+    // A closed window sends no mouse-up: the host would keep the grab's or ruler's edits open.
+    _end_drag();
 }
 
 float WaveDisplay::fade_y_corrected (float x)

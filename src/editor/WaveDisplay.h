@@ -196,6 +196,9 @@ private:
     void _drag_fade (const juce::MouseEvent& e);
     void _drag_ruler (const juce::MouseEvent& e);
     void _drag_point (const juce::MouseEvent& e);
+    /** Ends the parameter gestures of a grab or ruler drag and its transaction; a
+        mouse-up does it, and the destructor for a drag the mouse never released. */
+    void _end_drag();
     void _add_or_remove_point (juce::Point<int> position);
 
     static float _value_of (const std::shared_ptr<PluginParam>& param);

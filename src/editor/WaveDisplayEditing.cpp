@@ -210,8 +210,14 @@ void WaveDisplay::_drag_point (const juce::MouseEvent& e)
 
 void WaveDisplay::mouseUp (const juce::MouseEvent&)
 {
+    _end_drag();
+}
+
+void WaveDisplay::_end_drag()
+{
     const auto& f1 = _fade_converter->fade_1_center_param;
     const auto& f2 = _fade_converter->fade_2_center_param;
+    const bool grab_drag = drag_mode == fade_1_drag || drag_mode == fade_2_drag || drag_mode == fade_out_drag;
     if (drag_mode == fade_1_drag)
         end_gestures ({ f1, f2, _fade_1_length });
     else if (drag_mode == fade_2_drag)
@@ -219,12 +225,16 @@ void WaveDisplay::mouseUp (const juce::MouseEvent&)
     else if (drag_mode == fade_out_drag)
         end_gestures ({ _fade_out_center, _fade_out_length });
 
-    if (drag_start_zoom01 != -1.0f)
+    const bool ruler_drag = drag_start_zoom01 != -1.0f;
+    if (ruler_drag)
     {
         end_gestures ({ _wd_zoom, _wd_skew });
         drag_start_zoom01 = -1.0f;
         drag_start_skew01 = -1.0f;
     }
+
+    if ((grab_drag || ruler_drag) && _undo_manager != nullptr)
+        _undo_manager->finish_transaction();
 
     drag_mode = no_drag;
     drag_point = -1;

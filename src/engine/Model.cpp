@@ -83,7 +83,7 @@ bool Model::use_xml_to_store_data_in_host() const
 
 void Model::set_plugin_state (const void* data, int size)
 {
-    the_state->set_plugin_state (data, size, use_xml_to_store_data_in_host(), {});
+    the_state->set_plugin_state (data, size, use_xml_to_store_data_in_host(), {}, processor.isNonRealtime());
 
     // A state restored by the host is never that patch file, whatever the outcome.
     const LockWithCounter::ScopedLock guard (*state_lock);

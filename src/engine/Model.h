@@ -68,8 +68,9 @@ public:
     /** True: host states are XML in the framework's binary wrapper, else the tree stream. */
     virtual bool use_xml_to_store_data_in_host() const;
 
-    /** Hands a host state to the state tree's loader; afterwards the remembered patch
-        file is forgotten whatever the outcome. On the thread the host calls from. */
+    /** Hands a host state to the state tree's loader, telling it whether the host
+        processes non-real-time; afterwards the remembered patch file is forgotten
+        whatever the outcome. On the thread the host calls from. */
     virtual void set_plugin_state (const void* data, int size);
 
     OrmoUndoManager* const undo_manager;

@@ -295,8 +295,44 @@ bool PluginProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
     return input.size() == output.size();
 }
 
+void PluginProcessor::setNonRealtime (bool non_realtime) noexcept
+{
+    if (non_realtime != isNonRealtime())
+        _mode_switches.fetch_add (1);
+    juce::AudioProcessor::setNonRealtime (non_realtime);
+}
+
+juce::String PluginProcessor::processing_mode_line (bool offline)
+{
+    return offline ? "processing turned offline (the host renders non-real-time): notes wait for their kick"
+                   : "processing turned real time again";
+}
+
+void PluginProcessor::_log_processing_mode()
+{
+    const int switches = _mode_switches.load();
+    const bool offline = isNonRealtime();
+    const int unseen = switches - _logged_mode_switches;
+    if (unseen <= 0)
+        return;
+    _logged_mode_switches = switches;
+
+    // Back and forth since the last tick: the pair once, with its count.
+    const int round_trips = (unseen - (offline != _logged_offline ? 1 : 0)) / 2;
+    if (round_trips > 0)
+    {
+        const auto times = round_trips > 1 ? " (" + juce::String (round_trips) + " times)" : juce::String();
+        log_msg (processing_mode_line (! _logged_offline) + times);
+        log_msg (processing_mode_line (_logged_offline) + times);
+    }
+    if (offline != _logged_offline)
+        log_msg (processing_mode_line (offline));
+    _logged_offline = offline;
+}
+
 void PluginProcessor::timerCallback()
 {
+    _log_processing_mode();
     if (const int dropped = _dropped_midi_events.exchange (0); dropped > 0)
         log_error ("left out " + juce::String (dropped) + " MIDI event(s) beyond the room of a sub-block ("
                    + juce::String (_host_midi_room) + " bytes)");

@@ -82,7 +82,15 @@ public:
     void setStateInformation (const void* data, int size_in_bytes) override;
     bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
 
+    /** The host's processing mode, from its prepare step and from every process call (the
+        framework's VST3 client). Counts the switches for the timer, which logs them. Any
+        thread, the audio thread included: no allocation, no lock, no log. */
+    void setNonRealtime (bool non_realtime) noexcept override;
+
     void timerCallback() override;
+
+    /** The log lines of a switch of the processing mode. */
+    static juce::String processing_mode_line (bool offline);
 
     /** Where the settings file lies: the user data folder, named after the product. */
     static juce::File get_settings_file();
@@ -116,6 +124,9 @@ private:
     int _sub_block_midi_room = sub_block_midi_bytes; // bytes reserved in _sub_block_midi
     int _host_midi_room = sub_block_midi_bytes;      // of which the host's events take at most
     std::atomic<int> _dropped_midi_events { 0 };
+    std::atomic<int> _mode_switches { 0 };
+    int _logged_mode_switches = 0; // message thread
+    bool _logged_offline = false;  // message thread
 
 public:
     /** Editors of this instance now open: the editor raises it when built and lowers it when gone. */
@@ -144,6 +155,7 @@ private:
     static BusesProperties _make_buses (bool is_synth);
     void _write_start_up_lines();
     void _run_simd_self_test_once();
+    void _log_processing_mode();
     void _copy_to_output (juce::AudioBuffer<float>& buffer, int num_channels, const Model& model, int offset, int n) noexcept;
 
     /** A copy of the host-parameter tree whose parameter entries carry each parameter's

@@ -80,6 +80,21 @@ public:
             holder = _current;
     }
 
+    /** As share_current, but waits for the flag, so the holder gets the newest object for
+        certain. For the reader while the host processes non-real-time, never in real time.
+        Frees nothing (the pool holds every object). */
+    void share_newest (Ptr& holder) noexcept
+    {
+        if (_next_raw.load (std::memory_order_acquire) != _current.get())
+        {
+            const juce::SpinLock::ScopedLockType sl (_flag);
+            if (_next.get() != _current.get())
+                _current = _next;
+        }
+        if (holder != _current)
+            holder = _current;
+    }
+
     /** The newest published object. Message thread; waits for the flag. */
     Ptr get_next() const
     {

@@ -551,20 +551,20 @@ namespace
     };
 } // namespace
 
-/** The slots of the chunks in flight, the threads that work on them and the renders'
-    own state, kept from one render to the next. A render's state stays as it is until
-    the workers left it, which may be after the render returned: the workers go last. */
+/** The slots of the chunks in flight and the renders' own state, kept from one render to
+    the next. A render's state stays as it is until the workers left it, which may be after
+    the render returned, or after the renderer went: the workers taken for a run keep it. */
 struct KickRender::Scratch
 {
-    explicit Scratch (int num_workers) : slots (new Slot[num_slots]()), workers (num_workers) {}
+    Scratch() : slots (new Slot[num_slots]()) {}
 
     std::unique_ptr<Slot[]> slots;
     std::optional<Pipeline> pipelines[RenderWorkers::num_places];
-    RenderWorkers workers;
+    RenderWorkers::Runs runs;
 };
 
-KickRender::KickRender (int num_workers)
-    : _num_workers (num_workers >= 0 ? num_workers : RenderWorkers::default_num_workers())
+KickRender::KickRender (int max_workers)
+    : _max_workers (max_workers)
 {
 }
 
@@ -572,7 +572,8 @@ KickRender::~KickRender() = default;
 
 int KickRender::get_num_threads() const
 {
-    return 1 + (_scratch != nullptr ? _scratch->workers.get_num_workers() : _num_workers);
+    const auto pool = _workers.has_value() ? (*_workers)->get_num_workers() : RenderWorkers::default_num_workers();
+    return 1 + (_max_workers >= 0 ? std::min (_max_workers, pool) : pool);
 }
 
 int KickRender::get_kick_length() const
@@ -649,14 +650,17 @@ std::shared_ptr<juce::Array<float>> KickRender::render_recording_ladder (LadderF
 
 void KickRender::_render_samples (float* out, int num_samples)
 {
-    // The threads start with the first render that has samples to make.
+    // The process's threads start with its first render that has samples to make.
     if (_scratch == nullptr)
-        _scratch = std::make_unique<Scratch> (_num_workers);
+    {
+        _scratch = std::make_shared<Scratch>();
+        _workers.emplace();
+    }
 
     const double rate = render_rate;
     const double inv_rate = 1.0 / rate;
 
-    const auto place = _scratch->workers.vacate_next_place();
+    const auto place = _scratch->runs.vacate_next_place();
     auto& pipeline = _scratch->pipelines[place].emplace();
     pipeline.rate = rate;
     pipeline.num_samples = num_samples;
@@ -712,6 +716,8 @@ void KickRender::_render_samples (float* out, int num_samples)
         _feed->bypass = pipeline.bypass;
     }
 
-    _scratch->workers.run (place, pipeline);
+    const auto max_workers = _max_workers >= 0 ? _max_workers : std::numeric_limits<int>::max();
+    const auto taken = (*_workers)->run (std::shared_ptr<RenderWorkers::Runs> (_scratch, &_scratch->runs), place, pipeline, max_workers);
+    _last_num_threads = 1 + taken;
 }
 } // namespace ormo

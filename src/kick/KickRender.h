@@ -2,6 +2,7 @@
 
 #include "kick/CurvePoints.h"
 #include "kick/MoogFilter.h"
+#include "kick/RenderWorkers.h"
 #include "kick/SamplePlayback.h"
 
 #include <juce_core/juce_core.h>
@@ -10,6 +11,7 @@
 #include <cmath>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace ormo
@@ -21,9 +23,9 @@ namespace ormo
 
     The caller fills the inputs (layer snapshots, curve snapshots with their amounts and
     the settings below) and calls `render` on the message thread. The ladder is one
-    serial chain, run on the calling thread; the rest of the work runs beside it on a few
-    worker threads that the render owns, and the result does not depend on how the work
-    was shared. */
+    serial chain, run on the calling thread; the rest of the work runs beside it on those
+    of the process's render workers that no other render holds (every renderer of the
+    process shares them), and the result does not depend on how the work was shared. */
 class KickRender
 {
 public:
@@ -70,9 +72,10 @@ public:
         float pitch = 0.0f;
     };
 
-    /** Renders with that many worker threads beside the calling one (started with the
-        first render that makes samples); a negative number picks one for the machine. */
-    explicit KickRender (int num_workers = -1);
+    /** Renders with at most that many of the process's render workers beside the calling
+        thread, those that are free when the render starts; a negative number takes every
+        free one. */
+    explicit KickRender (int max_workers = -1);
     ~KickRender();
 
     /** Renders a new kick from the inputs; raises `render_count` and sets the pitch texts.
@@ -99,8 +102,12 @@ public:
         the rate is not known or not usable. */
     int get_kick_length() const;
 
-    /** The threads a render works with, the calling one included. */
+    /** The most threads a render works with, the calling one included. */
     int get_num_threads() const;
+
+    /** The threads the last render took, the calling one included: fewer than
+        `get_num_threads` while other renders held workers. */
+    int get_last_num_threads() const noexcept { return _last_num_threads; }
 
     std::atomic<bool> busy { false };
     // Stored by the synthesiser on whichever thread changes the rate; read once per render.
@@ -129,8 +136,10 @@ private:
 
     void _render_samples (float* out, int num_samples);
 
-    const int _num_workers;
-    std::unique_ptr<Scratch> _scratch;
+    const int _max_workers;
+    std::shared_ptr<Scratch> _scratch;
+    std::optional<juce::SharedResourcePointer<RenderWorkers>> _workers;
+    int _last_num_threads = 1;
     LadderFeed* _feed = nullptr;
 };
 } // namespace ormo

@@ -21,4 +21,27 @@ using RenderCurves = std::array<std::shared_ptr<VornCurve>, KickRender::num_curv
     right before `KickRender::render`. Message thread: waits for each hand-over's spin
     lock only while it copies a pointer. */
 void take_render_snapshots (KickRender& render, const RenderLayers& layers, const RenderCurves& curves);
+
+/** Every input a render reads, as a render's inputs stood: two renders from equal records
+    give the same samples. The layer samples and curve points are told apart by the
+    published object itself (held here, so no newer object can take its address). */
+struct RenderInputsRecord
+{
+    /** The renderer's inputs now. Whoever holds the renderer's inputs. */
+    static RenderInputsRecord of (const KickRender& render);
+
+    /** Equal inputs, number by number (bit for bit, so a NaN equals itself). */
+    bool same_as (const RenderInputsRecord& other) const noexcept;
+
+    double rate = -1.0;
+    std::array<float, 6> fades {};
+    std::array<float, KickRender::num_curves> amounts {};
+    float crossover_hz = 0.0f;
+    bool punch_protect = false;
+    bool clip = false;
+    std::array<KickRender::Layer, KickRender::num_layers> layers {};
+    std::array<bool, KickRender::num_layers> layer_on {};
+    std::array<std::shared_ptr<const SamplePlayback>, KickRender::num_layers> waves;
+    std::array<std::shared_ptr<const CurvePointArray>, KickRender::num_curves> points;
+};
 } // namespace ormo

@@ -7,9 +7,19 @@ namespace ormo
 struct RenderWorkers::Worker
 {
     juce::WaitableEvent wake;
-    std::uint64_t seen = 0;
+    // Cleared by the run that takes the worker, set again by the worker once it left that run.
+    std::atomic<bool> free { true };
+    // The run it was taken for: written by the run that took it before the wake-up,
+    // released by the worker before it is free again.
+    std::shared_ptr<Runs> runs;
+    std::uint64_t generation = 0;
     std::thread thread;
 };
+
+RenderWorkers::RenderWorkers()
+    : RenderWorkers (default_num_workers())
+{
+}
 
 RenderWorkers::RenderWorkers (int num_workers)
 {
@@ -23,7 +33,7 @@ RenderWorkers::RenderWorkers (int num_workers)
         }
         catch (const std::system_error&)
         {
-            break; // the system refuses more threads: the render works with those it has
+            break; // the system refuses more threads: the renders work with those there are
         }
 
         _threads.push_back (std::move (worker));
@@ -32,7 +42,8 @@ RenderWorkers::RenderWorkers (int num_workers)
 
 RenderWorkers::~RenderWorkers()
 {
-    // All are told first, so that they finish together rather than one after the other.
+    // Nobody runs any more. All are told first, so that they finish together rather than
+    // one after the other; one still asleep after a run that took it leaves that run first.
     _stopping.store (true);
 
     for (auto& worker : _threads)
@@ -47,6 +58,16 @@ int RenderWorkers::default_num_workers()
     return juce::jlimit (0, 5, juce::SystemStats::getNumCpus() - 1);
 }
 
+int RenderWorkers::get_num_free_workers() const noexcept
+{
+    int free = 0;
+
+    for (auto& worker : _threads)
+        free += worker->free.load() ? 1 : 0;
+
+    return free;
+}
+
 void RenderWorkers::_serve (Worker& worker)
 {
     juce::Thread::setCurrentThreadName ("Kettrima render");
@@ -55,23 +76,61 @@ void RenderWorkers::_serve (Worker& worker)
     {
         worker.wake.wait (-1);
 
+        // Each wake-up but the last one comes from the run that took the worker.
+        if (worker.runs != nullptr)
+        {
+            worker.runs->_take_part (worker.generation);
+            worker.runs.reset();
+            worker.free.store (true);
+        }
+
         if (_stopping.load())
             return;
-
-        // A wake-up without a new job (a signal left over from a job this worker missed)
-        // just sleeps again.
-        const auto generation = _generation.load();
-        if (generation == worker.seen)
-            continue;
-
-        worker.seen = generation;
-        _take_part (generation);
     }
 }
 
-int RenderWorkers::vacate_next_place()
+int RenderWorkers::_run (const std::shared_ptr<Runs>& runs, int place_index, Runs::JobFunction function, void* context,
+                         int max_workers)
 {
-    const auto place = _place_of (_generation.load() + 1);
+    const auto generation = runs->_generation + 1;
+    jassert (place_index == Runs::_place_of (generation));
+    auto& place = runs->_places[place_index];
+
+    // Opened before any worker is taken: every worker taken for this run that wakes while
+    // the caller is inside takes part in it.
+    place.function = function;
+    place.context = context;
+    place.open.store (generation);
+    runs->_generation = generation;
+
+    int taken = 0;
+
+    for (auto& worker : _threads)
+    {
+        if (taken >= max_workers)
+            break;
+
+        bool free = true;
+        if (! worker->free.compare_exchange_strong (free, false))
+            continue; // busy with another run, or still leaving one
+
+        worker->runs = runs;
+        worker->generation = generation;
+        worker->wake.signal();
+        ++taken;
+    }
+
+    function (context, true);
+
+    // Workers still inside leave by themselves; this place's job stays as it is until
+    // they did (see vacate_next_place).
+    place.open.store (0);
+    return taken;
+}
+
+int RenderWorkers::Runs::vacate_next_place()
+{
+    const auto place = _place_of (_generation + 1);
 
     // A worker counts itself in before it looks whether the job is open, and the job was
     // closed when its run returned: once nobody is inside, nobody will enter it any more.
@@ -82,36 +141,12 @@ int RenderWorkers::vacate_next_place()
     return place;
 }
 
-void RenderWorkers::_run (int place_index, JobFunction function, void* context)
-{
-    const auto generation = _generation.load() + 1;
-    jassert (place_index == _place_of (generation));
-    auto& place = _places[place_index];
-
-    // Opened before it is announced: a worker that reads the new number finds the run
-    // open, so every worker woken for a run takes part in it while the caller is inside.
-    place.function = function;
-    place.context = context;
-    place.open.store (generation);
-    _generation.store (generation);
-
-    for (auto& worker : _threads)
-        worker->wake.signal();
-
-    function (context, true);
-
-    // Workers still inside leave by themselves; this place's job stays as it is until
-    // they did (see vacate_next_place).
-    place.open.store (0);
-}
-
-void RenderWorkers::_take_part (std::uint64_t generation)
+void RenderWorkers::Runs::_take_part (std::uint64_t generation) noexcept
 {
     auto& place = _places[_place_of (generation)];
     place.inside.fetch_add (1);
 
-    // A worker that read the number of an earlier run and was held up until that run
-    // closed stays out: it takes part in the next run once it wakes for it.
+    // A worker that woke only after its run closed stays out.
     if (place.open.load() == generation)
         place.function (place.context, false);
 

@@ -28,6 +28,17 @@ namespace
     {
         return param != nullptr && param->float_value != nullptr ? param->float_value->get_value_01() : 0.0f;
     }
+
+    /** Whether a note starts in the sub-block: a note-on above velocity 0 on any channel. */
+    bool starts_a_note (const juce::MidiBuffer& midi) noexcept
+    {
+        bool found = false;
+        BoundedMidi::for_each_event (midi, [&found] (const juce::uint8* bytes, int num_bytes, int) noexcept {
+            found = num_bytes >= 3 && (bytes[0] & 0xf0) == 0x90 && bytes[2] > 0;
+            return ! found;
+        });
+        return found;
+    }
 } // namespace
 
 VornModel::VornModel (PluginProcessor& owner)
@@ -309,6 +320,13 @@ void VornModel::render_next_block (juce::MidiBuffer& midi, int num_samples) noex
 
     if (n > 0)
     {
+        // Offline the notes wait for the kick of their block; in real time they take what
+        // the timer has published.
+        const bool offline = processor.isNonRealtime();
+        if (offline && starts_a_note (midi))
+            synth->update_for_offline_notes();
+        synth->set_offline_subblock (offline);
+
         output_buffer.clear (n);
         _remember_mpe_values (midi);
         synth->on_render_next_block_start (output_buffer, midi, n);

@@ -44,7 +44,9 @@ public:
 
     /** One sub-block into the hub's output buffer, with the automatic trigger's due notes.
         Audio thread: no allocation (an event that finds no reserved room is left out and
-        counted), no waiting but on the synthesiser's locks, no log, no signal. */
+        counted), no waiting but on the synthesiser's locks, no log, no signal. While the
+        host processes non-real-time, a sub-block in which notes start first brings the
+        kick up to date on this thread, which may wait and allocate. */
     void render_next_block (juce::MidiBuffer& midi, int num_samples) noexcept override;
     using Model::render_next_block;
 

@@ -6,6 +6,9 @@
 #include "kick/VornModel.h"
 #include "kick/VornVoice.h"
 #include "state/ParamRegistry.h"
+#include "state/TheState.h"
+
+#include <mutex>
 
 namespace ormo
 {
@@ -189,13 +192,35 @@ void VornSynth::check_and_update_if_needed()
 {
     const juce::ScopedTryLock sl (_render_lock);
     if (sl.isLocked())
-        _update_if_needed();
+        _update_if_needed (processor != nullptr && processor->isNonRealtime());
 }
 
 void VornSynth::update_now()
 {
     const juce::ScopedLock sl (_render_lock);
-    _update_if_needed();
+    _update_if_needed (false);
+}
+
+void VornSynth::update_for_offline_notes()
+{
+    auto& state_lock = *model->state_lock;
+    const auto give_up_at = juce::Time::getMillisecondCounterHiRes() + TheState::host_state_wait_ms;
+    while (! state_lock.try_lock())
+    {
+        if (juce::Time::getMillisecondCounterHiRes() >= give_up_at)
+            return;
+        juce::Thread::sleep (1);
+    }
+    std::unique_lock<LockWithCounter> state_guard (state_lock, std::adopt_lock);
+
+    const juce::ScopedLock render_guard (_render_lock);
+    const double rate = _rate_for_next_render.load();
+    _fill_render_inputs (rate);
+    state_guard.unlock();
+
+    auto inputs = RenderInputsRecord::of (renderer);
+    if (! inputs.same_as (_published_inputs))
+        _render_and_publish (rate, std::move (inputs));
 }
 
 juce::String VornSynth::get_pitch_note_text() const
@@ -210,7 +235,7 @@ juce::String VornSynth::get_pitch_hz_text() const
     return renderer.pitch_hz_text;
 }
 
-void VornSynth::_update_if_needed()
+void VornSynth::_update_if_needed (bool only_when_changed)
 {
     if (renderer.busy.load())
         return;
@@ -220,12 +245,21 @@ void VornSynth::_update_if_needed()
     // A change from here on raises the flag again and causes the next render.
     const double rate = _rate_for_next_render.load();
     _fill_render_inputs (rate);
+    auto inputs = RenderInputsRecord::of (renderer);
+    if (only_when_changed && inputs.same_as (_published_inputs))
+        return;
+    _render_and_publish (rate, std::move (inputs));
+}
+
+void VornSynth::_render_and_publish (double rate, RenderInputsRecord inputs)
+{
     auto samples = renderer.render();
 
     auto kick = std::make_shared<RenderedKick>();
     kick->samples.swapWith (*samples);
     kick->sample_rate = rate;
     rendered_kick.set_next (kick);
+    _published_inputs = std::move (inputs);
 
     const int count = renderer.render_count;
     if (MessageThread::check())

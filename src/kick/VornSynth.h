@@ -5,6 +5,7 @@
 #include "foundation/Receiver.h"
 #include "foundation/Signal.h"
 #include "kick/KickRender.h"
+#include "kick/KickRenderInputs.h"
 
 #include <juce_events/juce_events.h>
 
@@ -53,7 +54,11 @@ struct VornFadeConverter
     `needs_update`; a 50 ms timer renders when it is raised and no render runs, and
     publishes the new kick through `rendered_kick` (the release pool frees old kicks
     on the message thread). The voices read the kick at note-on; the editor polls
-    `published_render_count` and reads the kick, the pitch texts and the fade converter. */
+    `published_render_count` and reads the kick, the pitch texts and the fade converter.
+
+    While the host processes non-real-time the processing thread does not wait for the
+    timer: before notes start it renders whatever changed itself, and the notes take that
+    kick for certain (update_for_offline_notes). In real time nothing of this runs. */
 class VornSynth : public Synth,
                   public juce::Timer,
                   public Receiver
@@ -69,13 +74,31 @@ public:
     ~VornSynth() override;
 
     /** Renders and publishes when a render is due and none runs. Message thread (the
-        timer); a render running on another thread is not waited for. */
+        timer); a render running on another thread is not waited for. While the host
+        processes non-real-time, inputs the published kick was rendered from are not
+        rendered again (the processing thread renders them before its notes). */
     void check_and_update_if_needed();
 
     /** Renders and publishes at once when a render is due, after waiting for one that
         runs. The host's prepare step and the end of a state load call it on their own
         threads, so that no note waits for the timer. Any thread but the audio thread. */
     void update_now();
+
+    /** While the host processes non-real-time, before a sub-block in which notes start:
+        renders and publishes here when the kick's inputs as they stand (parameters, curves,
+        layers, rate) differ from those of the published kick, whatever the message thread
+        does, so these notes start with the kick of their block. Reads the inputs under the
+        state lock, so a state being applied is read whole; a lock another thread holds
+        longer than host_state_wait_ms leaves the published kick (that thread may be
+        waiting for the host, and the host for this block). Processing thread, never in
+        real time: waits and allocates. */
+    void update_for_offline_notes();
+
+    /** Whether the notes of the sub-block being rendered take the newest kick for certain
+        (waiting for the hand-over) because the host processes non-real-time. Set by the
+        model before each sub-block. Rendering thread: no allocation, no lock. */
+    void set_offline_subblock (bool offline) noexcept { _offline_subblock.store (offline, std::memory_order_relaxed); }
+    bool is_offline_subblock() const noexcept { return _offline_subblock.load (std::memory_order_relaxed); }
 
     /** Any thread: only raises the flag (the value is not used). */
     void set_needs_update (float value01);
@@ -141,20 +164,27 @@ public:
 
 private:
     void _fill_render_inputs (double rate);
-    void _update_if_needed();
+    /** With `only_when_changed`, a due render whose inputs equal the published kick's is
+        left out (offline, the processing thread may have rendered them already). */
+    void _update_if_needed (bool only_when_changed);
+    void _render_and_publish (double rate, RenderInputsRecord inputs);
     void _tell_rendered (int render_count);
 
     // Audio thread only, like the hooks that set them.
     bool _in_subblock = false;
     float _subblock_gain = 1.0f;
+    std::atomic<bool> _offline_subblock { false };
 
     // Written by the thread that prepares playback, taken by the next render, so the
     // rate kept with a kick is the one it was rendered at.
     std::atomic<double> _rate_for_next_render { -1.0 };
 
     // One render at a time, whichever thread renders; the renderer's inputs, counter
-    // and pitch texts belong to its holder.
+    // and pitch texts belong to its holder, and so does the record of the inputs the
+    // published kick was rendered from. Taken after the state lock on every path that
+    // holds both.
     juce::CriticalSection _render_lock;
+    RenderInputsRecord _published_inputs;
     juce::WeakReference<Receiver> _weak_self;
 };
 } // namespace ormo

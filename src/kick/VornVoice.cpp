@@ -71,9 +71,13 @@ void VornVoice::on_note_on() noexcept
     // A voice cleared while it was fading starts its next note at full level.
     choke = -1.0f;
 
-    // One try of the hand-over; the release pool holds every kick, so dropping the
-    // previous one here never frees it. The same kick is kept without counting it again.
-    synth->rendered_kick.share_current (kick);
+    // In real time one try of the hand-over; offline the newest kick for certain. The
+    // release pool holds every kick, so dropping the previous one here never frees it.
+    // The same kick is kept without counting it again.
+    if (synth->is_offline_subblock())
+        synth->rendered_kick.share_newest (kick);
+    else
+        synth->rendered_kick.share_current (kick);
 
     // A voice already fading is left to finish its fade. Its fade is tested first: most
     // voices a note finds sounding are fading already.

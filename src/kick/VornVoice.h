@@ -18,7 +18,8 @@ struct RenderedKick;
     (the last one is not played), when its fade ends, or when all sound stops.
 
     Every hook runs on the audio thread (on_sample_rate_changed in the host's prepare
-    step): no allocation, no lock, no log, no signal. */
+    step): no allocation, no lock, no log, no signal. While the host processes
+    non-real-time, a note-on waits for the kick's hand-over instead of trying it once. */
 class VornVoice : public Voice
 {
 public:

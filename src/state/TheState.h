@@ -104,8 +104,13 @@ public:
     /** The name rules alone: forbidden characters removed, 40 characters, "PRESET" for blanks, trimmed. */
     static juce::String validate_patch_name (const juce::String& name);
 
-    /** Decodes a state block and applies it; true when it held a valid state with its parts. */
-    bool set_plugin_state (const void* data, int size, bool use_xml, const juce::StringArray& keep);
+    /** Decodes a state block and applies it; true when it held a valid state with its parts.
+        From another thread it is applied on the message thread, waited for (bounded). With
+        `offline` (the host processes non-real-time, its bounce waits for this state), one
+        the message thread has not taken in time is applied on the calling thread instead,
+        unless an editor is open: its widgets hear the state's signals on the message
+        thread only, so there it stays posted. */
+    bool set_plugin_state (const void* data, int size, bool use_xml, const juce::StringArray& keep, bool offline = false);
 
     /** Applies a decoded state as one undo transaction; on the message thread (a call from
         another thread hands it there and waits for it, bounded). */
@@ -204,8 +209,9 @@ private:
     bool _applies_here() const;
     bool _load_file (const juce::File& file, bool remember, bool use_xml, const juce::StringArray& keep);
     juce::ValueTree _decode_loadable (const void* data, int size, bool use_xml);
-    /** Applies a state nobody else holds (decoded here, or a copy), on the message thread. */
-    void _set_own_state (juce::ValueTree state, juce::String transaction_name, const juce::StringArray& keep);
+    /** Applies a state nobody else holds (decoded here, or a copy), on the message thread;
+        `offline` as for set_plugin_state. */
+    void _set_own_state (juce::ValueTree state, juce::String transaction_name, const juce::StringArray& keep, bool offline = false);
     /** With `own`, the state is nobody else's: its parts' children move into the live tree. */
     void _apply_state_after_validator_wait (const juce::ValueTree& state, const juce::String& transaction_name, const juce::StringArray& keep, bool own);
     void _apply_state (const juce::ValueTree& state, const juce::String& transaction_name, const juce::StringArray& keep, bool own);

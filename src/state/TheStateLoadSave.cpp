@@ -185,12 +185,12 @@ juce::ValueTree TheState::_decode (const void* data, int size, bool use_xml, boo
     return tree;
 }
 
-bool TheState::set_plugin_state (const void* data, int size, bool use_xml, const juce::StringArray& keep)
+bool TheState::set_plugin_state (const void* data, int size, bool use_xml, const juce::StringArray& keep, bool offline)
 {
     auto state = _decode_loadable (data, size, use_xml);
     if (! state.isValid())
         return false;
-    _set_own_state (std::move (state), "switch sound", keep);
+    _set_own_state (std::move (state), "switch sound", keep, offline);
     return true;
 }
 
@@ -249,7 +249,7 @@ void TheState::set_plugin_state (juce::ValueTree state, juce::String transaction
     _set_own_state (state.createCopy(), transaction_name, keep);
 }
 
-void TheState::_set_own_state (juce::ValueTree state, juce::String transaction_name, const juce::StringArray& keep)
+void TheState::_set_own_state (juce::ValueTree state, juce::String transaction_name, const juce::StringArray& keep, bool offline)
 {
     if (_applies_here())
     {
@@ -258,14 +258,20 @@ void TheState::_set_own_state (juce::ValueTree state, juce::String transaction_n
     }
 
     // Applied on the message thread; the host's call returns once it has been
-    // applied, so that a state request right after it sees the new state.
+    // applied, so that a state request right after it sees the new state. A bounce
+    // goes on with the state, so offline the host's thread takes it over from a message
+    // thread that is blocked, as long as no widget listens.
+    const auto if_not_taken = offline && open_editors.load() == 0 ? IfNotTaken::run_here : IfNotTaken::leave_posted;
     auto weak = _weak_self;
     const auto outcome = run_on_message_thread_and_wait ([weak, state, transaction_name, keep] {
         if (auto* receiver = weak.get())
             static_cast<TheState*> (receiver)->_apply_state_after_validator_wait (state, transaction_name, keep, true);
-    }, host_state_wait_ms, IfNotTaken::leave_posted);
+    }, host_state_wait_ms, if_not_taken);
     if (outcome == JobOutcome::left_for_message_thread)
         log_error ("host state not applied within " + juce::String (host_state_wait_ms) + " ms; it is applied later on the message thread");
+    else if (outcome == JobOutcome::ran_on_calling_thread)
+        log_msg ("host state applied on the host's thread: the message thread did not take it within "
+                 + juce::String (host_state_wait_ms) + " ms while the host processes offline");
 }
 
 bool TheState::_applies_here() const
@@ -426,11 +432,14 @@ void TheState::_apply_state (const juce::ValueTree& state, const juce::String& t
             _on_transaction_end.emit();
             undo_manager->finish_transaction();
         }
+
+        // The parts publish what they loaded still under the lock, so that a reader that
+        // holds it (an offline render on the processing thread) sees the state whole.
+        for (auto* l : juce::Array<Listener*> (listeners))
+            if (listeners.contains (l))
+                l->state_has_been_set();
     }
 
-    for (auto* l : juce::Array<Listener*> (listeners))
-        if (listeners.contains (l))
-            l->state_has_been_set();
     _on_state_set.emit();
     _is_setting_state = false;
     log_msg ("TheState::set_plugin_state ended.");

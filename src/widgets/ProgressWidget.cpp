@@ -41,6 +41,12 @@ void ProgressWindow::_apply_colours()
     window->setColour (juce::AlertWindow::backgroundColourId, colour ("panel_back_clr"));
     window->setColour (juce::AlertWindow::textColourId, colour ("progress_bar"));
     window->setColour (juce::AlertWindow::outlineColourId, colour ("shade3"));
+    // The window colours its title when it lays itself out, which the framework did
+    // before this colour was set; a custom component added and taken away again lays
+    // it out anew, at the same size.
+    juce::Component relayout;
+    window->addCustomComponent (&relayout);
+    window->removeCustomComponent (window->getNumCustomComponents() - 1);
 
     // The cancel button and the bar draw with the shared look-and-feel's colours,
     // which keep these values after the window has gone.

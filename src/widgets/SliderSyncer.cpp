@@ -14,6 +14,9 @@ SliderSyncer::~SliderSyncer()
 {
     unlink_from_all();
     _slider.removeListener (this);
+    // A closed window or a new binding sends no drag end: the host would keep the edit open.
+    if (_in_gesture)
+        _end_gesture();
 }
 
 void SliderSyncer::set_value (float ranged_value)
@@ -27,6 +30,9 @@ void SliderSyncer::set_value (float ranged_value)
 void SliderSyncer::sliderValueChanged (juce::Slider*)
 {
     if (_updating || juce::ModifierKeys::currentModifiers.isRightButtonDown())
+        return;
+    // A drag that began under an earlier binding is no gesture of this one.
+    if (! _in_gesture && _slider.getThumbBeingDragged() >= 0)
         return;
 
     auto& value = *_float_value_syncer.value;
@@ -43,10 +49,24 @@ void SliderSyncer::sliderDragStarted (juce::Slider*)
     if (auto* undo_manager = _float_value_syncer.undo_manager)
         undo_manager->start_new_transaction (value.transaction_name);
     value.begin_gesture();
+    _in_gesture = true;
 }
 
 void SliderSyncer::sliderDragEnded (juce::Slider*)
 {
+    if (_in_gesture)
+    {
+        _end_gesture();
+        return;
+    }
+    // The end of a drag begun under an earlier binding: the slider moved without
+    // writing, so it shows this binding's value again.
+    set_value (_float_value_syncer.value->get_ranged_value());
+}
+
+void SliderSyncer::_end_gesture()
+{
+    _in_gesture = false;
     _float_value_syncer.value->end_gesture();
     if (auto* undo_manager = _float_value_syncer.undo_manager)
         undo_manager->finish_transaction();

@@ -88,8 +88,9 @@ void SliderWidget::_bind (const std::shared_ptr<FloatValue>& value, OrmoUndoMana
     slider_range.symmetricSkew = range.symmetricSkew;
     setNormalisableRange (slider_range);
 
-    valueChanged();
     setValue ((double) value->get_ranged_value(), juce::dontSendNotification);
+    // The hook once, after the bound value: a knob that mirrors its value holds that one.
+    valueChanged();
     addListener (_syncer.get());
     setVelocityModeParameters (1.0, 1, 0.0, true, (juce::ModifierKeys::Flags) fine_keys);
 }

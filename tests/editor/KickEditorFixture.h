@@ -33,11 +33,11 @@ inline juce::String install_factory_content()
 }
 
 /** Takes the factory content away again, so that later tests of the process start
-    without a start-up patch, as they expect. */
+    without a start-up patch or manuals, as they expect. */
 inline void remove_factory_content()
 {
-    for (const auto* folder : { "Factory Patches", "Samples" })
-        TheVST::get_plugin_static_data_dir().getChildFile (folder).deleteRecursively();
+    for (const auto* item : { "Factory Patches", "Samples", "Kettrima Manual.pdf", "Kettrima Handbuch.pdf" })
+        TheVST::get_plugin_static_data_dir().getChildFile (item).deleteRecursively();
 }
 
 inline std::unique_ptr<VornProcessor> make_kick_processor()

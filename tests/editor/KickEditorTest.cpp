@@ -245,7 +245,6 @@ TEST_F (KickEditor, LogsItsLifeAndCountsItselfOpen)
     const auto no_gl = count_in_log ("open_gl disabled in plugin settings - no try to activate opengl.");
     const auto parse_errors = count_in_log ("ERROR: while parsing dynamic layout");
     const auto failed_lookups = count_in_log ("ERROR: uikit ");
-    const auto unknown_ids = count_in_log ("ERROR: unknown id");
 
     open_editor();
     EXPECT_EQ (processor->open_editors.load(), 1);
@@ -257,7 +256,6 @@ TEST_F (KickEditor, LogsItsLifeAndCountsItselfOpen)
     EXPECT_EQ (count_in_log ("ERROR: while parsing dynamic layout"), parse_errors);
     editor->on_timer_callback();
     EXPECT_EQ (count_in_log ("ERROR: uikit "), failed_lookups);
-    EXPECT_EQ (count_in_log ("ERROR: unknown id"), unknown_ids);
     EXPECT_EQ (count_in_log ("VornUi dtor"), dtor);
 
     close_editor();

@@ -622,6 +622,48 @@ TEST_F (LayerMenusOnScreen, TheLayerMenuOpensAtItsButtonAndAPickRunsItsItem)
     EXPECT_TRUE (run_message_loop_until ([] { return shown_menu_window() == nullptr; }, 2000));
     EXPECT_EQ (undo_steps(), steps);
 }
+TEST_F (LayerMenusOnScreen, APressOnEachFileNameOpensItsLayersFileMenuAtTheLabel)
+{
+    KETTRIMA_NEEDS_DISPLAY();
+    // Each layer plays "b" of a folder of its own, which also holds "a".
+    const auto in_folder = [this] (int layer, const char* name) {
+        return files.getChildFile ("layer " + juce::String (layer + 1)).getChildFile (juce::String (name) + ".wav");
+    };
+    for (int i = 0; i < 3; ++i)
+    {
+        write_sample (in_folder (i, "a"));
+        load (i, write_sample (in_folder (i, "b")));
+    }
+
+    const struct
+    {
+        const char* label;
+        int layer;
+    } labels[] = { { "wave_1_src", 0 }, { "wave_2_src", 1 }, { "wave_3_src", 2 } };
+    for (const auto& l : labels)
+    {
+        SCOPED_TRACE (l.label);
+        window->click (centre_of (l.label));
+        ASSERT_TRUE (run_message_loop_until ([] { return shown_menu_window() != nullptr; }, 2000));
+        const auto menu = shown_menu_window()->getScreenBounds();
+        const auto label = get<juce::Component> (l.label)->getScreenBounds();
+        EXPECT_NEAR (menu.getX(), label.getX(), 40) << "at its label";
+        EXPECT_TRUE (std::abs (menu.getY() - label.getBottom()) <= 8 || std::abs (menu.getBottom() - label.getY()) <= 8)
+            << "just below or above the label: menu " << menu.toString() << ", label " << label.toString();
+
+        // The first item, "a", of the folder of this label's layer.
+        auto* peer = shown_menu_window()->getPeer();
+        ASSERT_NE (peer, nullptr);
+        peer->handleKeyPress (juce::KeyPress (juce::KeyPress::downKey));
+        peer->handleKeyPress (juce::KeyPress (juce::KeyPress::returnKey));
+        ASSERT_TRUE (run_message_loop_until ([&] { return path_of (l.layer) != in_folder (l.layer, "b").getFullPathName(); }, 2000));
+        for (int i = 0; i < 3; ++i)
+            EXPECT_EQ (path_of (i), in_folder (i, i == l.layer ? "a" : "b").getFullPathName()) << "layer " << i + 1;
+        EXPECT_TRUE (run_message_loop_until ([] { return shown_menu_window() == nullptr; }, 2000));
+        load (l.layer, in_folder (l.layer, "b"));
+    }
+}
+
 TEST_F (LayerMenusOnScreen, OpenFileThroughTheFrameworksChooserWindow)
 {
     KETTRIMA_NEEDS_DISPLAY();

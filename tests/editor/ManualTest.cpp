@@ -1,13 +1,23 @@
+#include "FileActionsFixture.h"
+#include "KickEditorFixture.h"
+
 #include "editor/Manual.h"
 #include "foundation/Logging.h"
 #include "foundation/ScopedEnvironment.h"
 #include "kick/TheVST.h"
 #include "support/LogReader.h"
 #include "ui/DesktopOpener.h"
+#include "widgets/TextLabel.h"
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <functional>
 #include <optional>
+
+#ifndef KETTRIMA_MANUAL_DIR
+ #error "KETTRIMA_MANUAL_DIR must come from the build"
+#endif
 
 namespace ormo
 {
@@ -86,3 +96,105 @@ TEST (Manual, OpensTheManualOfTheLanguageWhenItIsThereAndLogsTheCode)
     german.deleteFile();
 }
 } // namespace ormo
+
+namespace ormo::test
+{
+namespace
+{
+/** The manuals as the install makes them: the factory content of the build, whose
+    tool typesets them. */
+using InstalledManual = KickEditorFixture;
+
+/** Labels that show a value, not a name: the tempo, the version, the pitch estimate,
+    the layers' file names, the patch name, and the tooltip and message lines. */
+const char* const value_labels[] = { "bpm_value", "version", "pitch_estimate", "pitch_hz", "wave_1_src", "wave_2_src",
+                                      "wave_3_src", "patch_name", "tooltips", "user_message" };
+
+/** Every text the editor shows on a control: the visible labels and buttons, and the
+    items of the patch menu and of the three layer menus (without the patches and
+    files of their submenus). */
+juce::StringArray texts_on_controls (VornUi& editor)
+{
+    juce::Array<juce::Component*> values;
+    for (const auto* id : value_labels)
+        values.add (editor._uikit.get_as<juce::Component> (id));
+
+    juce::StringArray texts;
+    std::function<void (juce::Component&)> collect = [&] (juce::Component& component) {
+        if (! component.isVisible() || component.getWidth() <= 0 || component.getHeight() <= 0)
+            return;
+        if (auto* button = dynamic_cast<juce::Button*> (&component))
+            texts.add (button->getButtonText());
+        else if (auto* label = dynamic_cast<TextLabel*> (&component); label != nullptr && ! values.contains (label))
+            texts.add (label->getText());
+        for (auto* child : component.getChildren())
+            collect (*child);
+    };
+    // The editor itself is shown by the host's window, which this test has none of.
+    for (auto* child : editor.getChildren())
+        collect (*child);
+
+    const auto add_items = [&texts] (const juce::PopupMenu& menu) {
+        juce::PopupMenu::MenuItemIterator it (menu);
+        while (it.next())
+            if (! it.getItem().isSeparator)
+                texts.add (it.getItem().text);
+    };
+    add_items (editor.make_patch_menu());
+    for (int layer = 0; layer < 3; ++layer)
+        add_items (editor.make_wave_burger_menu ("wav_" + juce::String (layer + 1) + "_burger", editor._model->wave_states[(size_t) layer]));
+
+    for (auto& text : texts)
+        text = text.trim();
+    texts.removeEmptyStrings();
+    texts.removeDuplicates (false);
+    return texts;
+}
+} // namespace
+
+TEST_F (InstalledManual, OpenManualInThePatchMenuOpensTheInstalledPdfOfTheUsersLanguage)
+{
+    auto recording = std::make_unique<RecordingOpener>();
+    auto* opener = recording.get();
+    editor->opener = std::move (recording);
+
+    const struct
+    {
+        const char* lang;
+        const char* manual;
+    } cases[] = { { "de_DE.UTF-8", "Kettrima Handbuch.pdf" }, { "en_GB.UTF-8", "Kettrima Manual.pdf" }, { "fr_FR.UTF-8", "Kettrima Manual.pdf" } };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.lang);
+        ScopedEnvironment env;
+        env.set ("LC_ALL", std::nullopt);
+        env.set ("LC_MESSAGES", std::nullopt);
+        env.set ("LANG", c.lang);
+        opener->calls.clear();
+
+        FileActionsFixture::action_at (editor->make_patch_menu(), { "OPEN MANUAL" })();
+
+        const auto manual = TheVST::get_plugin_static_data_dir().getChildFile (c.manual);
+        EXPECT_EQ (opener->calls, std::vector<juce::String> { "document " + manual.getFullPathName() });
+        juce::MemoryBlock pdf;
+        ASSERT_TRUE (manual.loadFileAsData (pdf)) << "the install put the manual there";
+        EXPECT_TRUE (pdf.getSize() > 5 && std::memcmp (pdf.getData(), "%PDF-", 5) == 0);
+    }
+}
+
+TEST_F (InstalledManual, BothManualsNameEveryControlByTheTextTheEditorShows)
+{
+    const auto texts = texts_on_controls (*editor);
+    for (const auto* expected : { "SAVE", "UNDO", "PLAY", "Punch Protect", "Vorn", "Offset", "OPEN MANUAL", "INIT BODY", "OPEN FILE ..." })
+        ASSERT_TRUE (texts.contains (expected)) << expected << " is among the texts found: " << texts.joinIntoString (", ");
+
+    for (const auto* source : { "manual_en.md", "manual_de.md" })
+    {
+        SCOPED_TRACE (source);
+        const auto manual = juce::File (KETTRIMA_MANUAL_DIR).getChildFile (source).loadFileAsString();
+        ASSERT_TRUE (manual.isNotEmpty());
+        for (const auto& text : texts)
+            EXPECT_TRUE (manual.contains (text)) << "the manual does not name \"" << text << "\"";
+    }
+}
+} // namespace ormo::test

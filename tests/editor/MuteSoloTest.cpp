@@ -9,6 +9,7 @@
 #include "widgets/TextActionButton.h"
 #include "widgets/TextLabel.h"
 #include "widgets/TextToggleButton.h"
+#include "widgets/ToolTipWidget.h"
 
 namespace ormo::test
 {
@@ -232,6 +233,41 @@ TEST_F (MuteSoloOnScreen, OneUndoAfterAPlainSoloClickBringsTheOtherSolosBackAndL
     EXPECT_EQ (solo (2), 1.0f);
     EXPECT_NEAR (gain.get_value_01(), 0.8f, 1.0e-5f);
     EXPECT_EQ (section_colours (1), silent_colours());
+}
+
+TEST_F (MuteSoloOnScreen, TheTooltipLineOffersWhatAClickOnMuteOrSoloDoes)
+{
+    KETTRIMA_NEEDS_DISPLAY();
+    auto* line = get<ToolTipWidget> ("tooltips");
+    ASSERT_NE (line, nullptr);
+    const auto line_over = [&] (const char* id) {
+        window->move_to (area_of (id).getCentre().toFloat());
+        line->timerCallback();
+        return line->getText();
+    };
+
+    const struct
+    {
+        const char* button;
+        const char* parameter;
+        const char* while_off;
+        const char* while_on;
+    } buttons[] = {
+        { "wv1_mute", "wave_1_mute", "Click to mute the TRANSIENT.", "Click to un-mute the TRANSIENT." },
+        { "wv1_solo", "wave_1_solo", "Click to solo the TRANSIENT.", "Click to un-solo the TRANSIENT." },
+    };
+    for (const auto& b : buttons)
+    {
+        SCOPED_TRACE (b.button);
+        ASSERT_EQ (value (b.parameter).get_value_01(), 0.0f);
+        EXPECT_EQ (line_over (b.button), juce::String (b.while_off));
+        click (b.button);
+        ASSERT_EQ (value (b.parameter).get_value_01(), 1.0f);
+        EXPECT_EQ (line_over (b.button), juce::String (b.while_on));
+        click (b.button);
+        ASSERT_EQ (value (b.parameter).get_value_01(), 0.0f);
+        EXPECT_EQ (line_over (b.button), juce::String (b.while_off));
+    }
 }
 
 TEST_F (MuteSoloOnScreen, PictureWithBodySoloedGreysTheOthersAndDimsTheMuteColour)

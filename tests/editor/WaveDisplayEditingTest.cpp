@@ -1,4 +1,5 @@
 #include "editor/WaveDisplayFixture.h"
+#include "widgets/WidgetTestSupport.h"
 
 namespace ormo::test
 {
@@ -176,6 +177,69 @@ TEST_F (WaveDisplayEditing, ARulerDragZoomsDownAndSkewsRight)
     ASSERT_TRUE (undo().undo());
     EXPECT_NEAR (position ("wd_zoom"), 0.9f, 1.0e-5f);
     EXPECT_NEAR (position ("wd_skew"), 0.2f, 1.0e-5f);
+}
+
+TEST_F (WaveDisplayEditing, ClosingTheEditorMidDragEndsEveryGestureAndKeepsTheEditAsOneUndoStep)
+{
+    struct Case
+    {
+        const char* transaction;
+        std::function<juce::Point<float>()> from;
+        juce::StringArray ids; // the parameters the drag holds; the first one moves
+    };
+    const Case cases[] = {
+        { "fade_1", [this] { return grab_centre (0); }, { "fade_1_center", "fade_2_center", "fade_1_length" } },
+        { "fade_2", [this] { return grab_centre (1); }, { "fade_2_center", "fade_2_length" } },
+        { "fade_out", [this] { return grab_centre (2); }, { "fade_out_center", "fade_out_length" } },
+        { "change scale", [] { return juce::Point<float> (300.0f, height - 6.0f); }, { "wd_skew", "wd_zoom" } },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.transaction);
+        set_fades (0.05f, 0.02f, 0.25f, 0.2f, 0.5f, 0.2f);
+        std::vector<std::unique_ptr<HostGestures>> hosts;
+        std::vector<float> before;
+        for (const auto& id : c.ids)
+        {
+            hosts.push_back (std::make_unique<HostGestures> (*processor, model.apvts->getParameter (id)->getParameterIndex()));
+            before.push_back (position (id));
+        }
+
+        const auto from = c.from();
+        const auto to = from + juce::Point<float> (30.0f, height / 2.0f);
+        window->press (from);
+        window->drag_to ((from + to) / 2.0f);
+        window->drag_to (to);
+        std::vector<float> dragged;
+        for (int i = 0; i < c.ids.size(); ++i)
+        {
+            dragged.push_back (position (c.ids[i]));
+            ASSERT_EQ (hosts[(size_t) i]->begins, 1) << c.ids[i];
+            ASSERT_EQ (hosts[(size_t) i]->ends, 0) << c.ids[i];
+        }
+        ASSERT_NE (dragged[0], before[0]) << "the drag moved " << c.ids[0];
+
+        // The editor closes while the button is still down: no mouse-up reaches the display.
+        close_editor();
+        window->release (to);
+        for (int i = 0; i < c.ids.size(); ++i)
+        {
+            EXPECT_EQ (hosts[(size_t) i]->begins, 1) << c.ids[i];
+            EXPECT_EQ (hosts[(size_t) i]->ends, 1) << c.ids[i];
+            EXPECT_EQ (position (c.ids[i]), dragged[(size_t) i]) << c.ids[i] << ": the edit up to the close stays";
+        }
+
+        EXPECT_EQ (undo().getUndoDescription(), c.transaction);
+        ASSERT_TRUE (undo().undo());
+        for (int i = 0; i < c.ids.size(); ++i)
+            EXPECT_NEAR (position (c.ids[i]), before[(size_t) i], 1.0e-6f) << c.ids[i] << ", undone";
+        EXPECT_FALSE (undo().canUndo()) << "the drag up to the close was one step";
+
+        window.reset();
+        open_editor();
+        window = std::make_unique<TestWindow> (*editor, width, height);
+        display->update_path();
+    }
 }
 
 TEST_F (WaveDisplayEditing, ARulerDoubleClickAsksForTheAutoZoomAndSkewsInItsStep)

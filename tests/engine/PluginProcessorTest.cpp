@@ -397,5 +397,47 @@ TEST (PluginProcessorLogTest, EachInstanceAnnouncesItselfAndTheSelfTestRunsOnceP
         EXPECT_EQ (test::count_in_log (lines[i]), before[(size_t) i] + 1) << lines[i];
     EXPECT_TRUE (TheLog::get_log_file().existsAsFile());
 }
+
+TEST (PluginProcessorLogTest, TheTimerLogsEachSwitchBetweenRealTimeAndOfflineProcessing)
+{
+    HostedProcessor<> processor;
+    const auto tag = "(" + juce::String (processor.get_instance_number()) + ") ";
+    const auto offline = tag + PluginProcessor::processing_mode_line (true);
+    const auto real_time = tag + PluginProcessor::processing_mode_line (false);
+    auto lines = [&] { return std::make_pair (test::count_in_log (offline), test::count_in_log (real_time)); };
+    ASSERT_EQ (lines(), std::make_pair (0, 0));
+
+    // The host sets the mode with every process call; only a switch counts, and the line
+    // is written by the timer, off the thread that switched.
+    struct Case
+    {
+        std::vector<bool> modes_between_ticks;
+        std::pair<int, int> lines_after_the_tick;
+    };
+    const std::vector<Case> cases {
+        { { false, false }, { 0, 0 } },
+        { { true, true, true }, { 1, 0 } },
+        { { true }, { 1, 0 } },
+        { { false, false }, { 1, 1 } },
+        { { true, false }, { 2, 2 } },             // a short bounce between two ticks
+        { { true, false, true, false }, { 3, 3 } }, // two of them, one pair of lines
+        { { true, false, true }, { 5, 4 } },
+        { { false }, { 5, 5 } },
+    };
+    for (size_t i = 0; i < cases.size(); ++i)
+    {
+        SCOPED_TRACE ("case " + std::to_string (i));
+        for (const bool mode : cases[i].modes_between_ticks)
+        {
+            std::thread audio ([&processor, mode] { processor.setNonRealtime (mode); });
+            audio.join();
+        }
+        EXPECT_EQ (lines(), std::make_pair (i == 0 ? 0 : cases[i - 1].lines_after_the_tick.first, i == 0 ? 0 : cases[i - 1].lines_after_the_tick.second))
+            << "nothing written before the tick";
+        processor.timerCallback();
+        EXPECT_EQ (lines(), cases[i].lines_after_the_tick);
+    }
+    EXPECT_EQ (test::count_in_log (real_time + " (2 times)"), 1);
+}
 } // namespace
 } // namespace ormo

@@ -219,6 +219,36 @@ TEST_F (HandOver, ASharedHolderFollowsTheNewestAndCountsOnlyWhenItChanges)
     EXPECT_EQ (holder->id, 2);
 }
 
+TEST_F (HandOver, TheOfflineReaderWaitsForTheFlagAndTakesTheNewestForCertain)
+{
+    ptr.set_current_and_next (probe (0));
+    std::shared_ptr<Probe> holder;
+    ptr.share_newest (holder);
+    EXPECT_EQ (holder->id, 0);
+
+    // A writer holds the flag: the reader waits for it instead of keeping the older object.
+    ptr.set_next (probe (1));
+    auto& flag = RealTimePtrTestAccess::flag (ptr);
+    flag.enter();
+    auto read = std::async (std::launch::async, [this, &holder] { ptr.share_newest (holder); });
+    const bool waited = read.wait_for (std::chrono::milliseconds (200)) == std::future_status::timeout;
+    flag.exit();
+    read.get();
+    EXPECT_TRUE (waited) << "share_newest returned while the flag was held";
+    EXPECT_EQ (holder->id, 1);
+    EXPECT_EQ (ptr.get_current()->id, 1) << "the real-time reader goes on from the same object";
+
+    // Nothing new: the holder keeps its share without taking the flag.
+    const auto held = holder.use_count();
+    flag.enter();
+    auto again = std::async (std::launch::async, [this, &holder] { ptr.share_newest (holder); });
+    const bool returned = again.wait_for (std::chrono::seconds (10)) == std::future_status::ready;
+    flag.exit();
+    again.get();
+    EXPECT_TRUE (returned) << "share_newest waited although nothing new was published";
+    EXPECT_EQ (holder.use_count(), held);
+}
+
 TEST (ReleasePool, WithoutAnyHolderAddCreatesAndDestroysThePool)
 {
     Destructions destructions;

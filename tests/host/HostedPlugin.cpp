@@ -35,14 +35,14 @@ HostedPlugin::~HostedPlugin()
     instance.reset();
 }
 
-void HostedPlugin::prepare (double new_rate, int new_max_block, bool at_once)
+void HostedPlugin::prepare (double new_rate, int new_max_block, bool at_once, bool offline)
 {
     if (_prepared)
         instance->releaseResources();
 
     rate = new_rate;
     max_block = new_max_block;
-    instance->setNonRealtime (false);
+    instance->setNonRealtime (offline);
     instance->prepareToPlay (rate, max_block);
     _prepared = true;
 

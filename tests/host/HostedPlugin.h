@@ -26,9 +26,10 @@ public:
     bool loaded() const noexcept { return instance != nullptr; }
 
     /** Prepares playback at the rate (released and prepared anew when it ran before),
-        then, unless `at_once`, runs the message loop for longer than the plug-in's render
-        tick, as the host's message thread would before the first note. */
-    void prepare (double rate, int max_block = 4096, bool at_once = false);
+        processing offline from the set-up on when asked, then, unless `at_once`, runs the
+        message loop for longer than the plug-in's render tick, as the host's message
+        thread would before the first note. */
+    void prepare (double rate, int max_block = 4096, bool at_once = false, bool offline = false);
 
     /** One host block on the calling thread. */
     void process (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi);

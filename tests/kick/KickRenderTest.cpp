@@ -5,10 +5,15 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <random>
+#include <thread>
+#include <vector>
 
 namespace ormo::test
 {
@@ -537,16 +542,17 @@ TEST (KickRender, LongResonantKicksStayWithinTheRoundingOfTheReference)
 
 namespace ormo::test
 {
-TEST (KickRender, SharingTheWorkBetweenThreadsChangesNoSample)
+namespace
 {
-    // Every stage busy: three layers, every curve moving, all fades, punch and glue.
-    const auto set = [] (KickRender& render) {
-        std::mt19937 rng (31);
+    /** Every stage busy: three layers, every curve moving, all fades, punch and glue. */
+    void set_busy_kick (KickRender& render, unsigned seed, double rate, double layer_seconds)
+    {
+        std::mt19937 rng (seed);
         std::uniform_real_distribution<float> u (0.0f, 1.0f);
-        render.render_rate = 48000.0;
+        render.render_rate = rate;
         for (int i = 0; i < KickRender::num_layers; ++i)
         {
-            render.waves[i].playback = random_layer (rng, 2.5, 44100.0);
+            render.waves[i].playback = random_layer (rng, layer_seconds, 44100.0);
             render.layers[i].gain_db = -6.0f;
             render.layers[i].pitch = 5.0f * (float) (i - 1);
         }
@@ -561,12 +567,38 @@ TEST (KickRender, SharingTheWorkBetweenThreadsChangesNoSample)
         render.fade_2_length = 2.0f;
         render.fade_out_center = 6.0f;
         render.fade_out_length = 3.0f;
-    };
+    }
+
+    bool same_samples (const juce::Array<float>& a, const juce::Array<float>& b)
+    {
+        return a.size() == b.size() && std::memcmp (a.begin(), b.begin(), sizeof (float) * (size_t) a.size()) == 0;
+    }
+
+    /** Waits for a condition that a correct implementation brings about; the long limit
+        only turns a hang into a failure. */
+    template <typename Condition>
+    bool comes_true (Condition condition)
+    {
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds (20);
+        while (! condition())
+        {
+            if (std::chrono::steady_clock::now() > limit)
+                return false;
+            std::this_thread::yield();
+        }
+        return true;
+    }
+} // namespace
+
+TEST (KickRender, SharingTheWorkBetweenThreadsChangesNoSample)
+{
+    const auto set = [] (KickRender& render) { set_busy_kick (render, 31, 48000.0, 2.5); };
 
     KickRender alone (0);
     set (alone);
     const auto expected = alone.render();
     EXPECT_EQ (alone.get_num_threads(), 1);
+    EXPECT_EQ (alone.get_last_num_threads(), 1);
 
     float peak = 0.0f;
     for (auto x : *expected)
@@ -578,17 +610,121 @@ TEST (KickRender, SharingTheWorkBetweenThreadsChangesNoSample)
     {
         KickRender shared (num_workers);
         set (shared);
-        EXPECT_EQ (shared.get_num_threads(), num_workers + 1);
+        EXPECT_EQ (shared.get_num_threads(), std::min (num_workers, RenderWorkers::default_num_workers()) + 1);
 
         for (int run = 0; run < 3; ++run)
         {
             const auto actual = shared.render();
+            EXPECT_LE (shared.get_last_num_threads(), shared.get_num_threads());
             ASSERT_EQ (actual->size(), expected->size());
             EXPECT_EQ (std::memcmp (actual->begin(), expected->begin(), sizeof (float) * (size_t) expected->size()), 0)
                 << num_workers << " workers, run " << run;
             EXPECT_EQ (shared.pitch_note_text, alone.pitch_note_text);
         }
     }
+}
+
+TEST (KickRender, RenderersOnSeveralThreadsAtOnceEachGiveTheKickTheyGiveAlone)
+{
+    // Each its own kick, at the three rates.
+    constexpr int num_renderers = 6;
+    const auto set = [] (KickRender& render, int which) {
+        set_busy_kick (render, 700u + (unsigned) which, which % 3 == 0 ? 44100.0 : which % 3 == 1 ? 48000.0 : 96000.0, 1.0);
+    };
+
+    std::vector<std::shared_ptr<juce::Array<float>>> expected;
+    std::vector<juce::String> expected_notes;
+    for (int i = 0; i < num_renderers; ++i)
+    {
+        KickRender alone (0);
+        set (alone, i);
+        expected.push_back (alone.render());
+        expected_notes.push_back (alone.pitch_note_text);
+    }
+    ASSERT_FALSE (same_samples (*expected[0], *expected[3])) << "the kicks differ";
+
+    // Every renderer takes the workers that are free when it starts, the others go on with
+    // fewer: started together, they share the process's workers among them.
+    std::vector<std::unique_ptr<KickRender>> renders;
+    for (int i = 0; i < num_renderers; ++i)
+    {
+        renders.push_back (std::make_unique<KickRender>());
+        set (*renders.back(), i);
+    }
+
+    constexpr int runs = 3;
+    std::vector<std::shared_ptr<juce::Array<float>>> results ((size_t) (num_renderers * runs));
+    std::vector<juce::String> notes ((size_t) (num_renderers * runs));
+    std::atomic<int> ready { 0 };
+    std::vector<std::thread> threads;
+
+    for (int i = 0; i < num_renderers; ++i)
+    {
+        threads.emplace_back ([&, i] {
+            ++ready;
+            while (ready.load() < num_renderers)
+                std::this_thread::yield();
+
+            for (int run = 0; run < runs; ++run)
+            {
+                results[(size_t) (i * runs + run)] = renders[(size_t) i]->render();
+                notes[(size_t) (i * runs + run)] = renders[(size_t) i]->pitch_note_text;
+            }
+        });
+    }
+
+    for (auto& thread : threads)
+        thread.join();
+
+    for (int i = 0; i < num_renderers; ++i)
+    {
+        for (int run = 0; run < runs; ++run)
+        {
+            EXPECT_TRUE (same_samples (*results[(size_t) (i * runs + run)], *expected[(size_t) i])) << "renderer " << i << ", run " << run;
+            EXPECT_EQ (notes[(size_t) (i * runs + run)], expected_notes[(size_t) i]);
+        }
+    }
+}
+
+TEST (KickRender, ARenderWhileOtherRunsHoldEveryWorkerGoesOnAloneWithTheSameKick)
+{
+    juce::SharedResourcePointer<RenderWorkers> pool; // the process's, as the renders have it
+    const auto num_workers = pool->get_num_workers();
+    ASSERT_EQ (num_workers, RenderWorkers::default_num_workers());
+
+    KickRender render;
+    set_busy_kick (render, 77, 48000.0, 1.0);
+    ASSERT_TRUE (comes_true ([&] { return pool->get_num_free_workers() == num_workers; }));
+    const auto expected = render.render();
+    EXPECT_EQ (render.get_last_num_threads(), 1 + num_workers) << "a render takes every free worker";
+
+    // Another owner's run holds every worker.
+    std::atomic<int> held { 0 };
+    std::atomic<bool> release { false };
+    auto holding = [&] (bool caller) {
+        if (caller)
+        {
+            EXPECT_TRUE (comes_true ([&] { return held.load() == num_workers; }));
+            return;
+        }
+        ++held;
+        EXPECT_TRUE (comes_true ([&] { return release.load(); }));
+    };
+    const auto runs = std::make_shared<RenderWorkers::Runs>();
+    ASSERT_TRUE (comes_true ([&] { return pool->get_num_free_workers() == num_workers; }));
+    EXPECT_EQ (pool->run (runs, runs->vacate_next_place(), holding), num_workers);
+    EXPECT_EQ (pool->get_num_free_workers(), 0);
+
+    const auto alone = render.render();
+    EXPECT_EQ (render.get_last_num_threads(), 1);
+    EXPECT_TRUE (same_samples (*alone, *expected));
+
+    // Once they are free again, the next render has them all.
+    release = true;
+    ASSERT_TRUE (comes_true ([&] { return pool->get_num_free_workers() == num_workers; }));
+    const auto again = render.render();
+    EXPECT_EQ (render.get_last_num_threads(), 1 + num_workers);
+    EXPECT_TRUE (same_samples (*again, *expected));
 }
 
 TEST (KickRender, TheLaddersRecordedFeedReplaysToWhatTheLadderGave)

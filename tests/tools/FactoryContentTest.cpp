@@ -1,8 +1,11 @@
 // The factory content as the install leaves it: every factory patch loaded through
 // the plug-in's own load path and played through its render at the common host
-// rates, the factory sample folders as the layer menu offers them, and installing
-// again over older content.
+// rates, the factory sample folders as the layer menu offers them, the manuals, and
+// installing again over older content.
 
+#include "FactoryManuals.h"
+
+#include "editor/Manual.h"
 #include "foundation/FileHelper.h"
 #include "kick/TheVST.h"
 #include "kick/VornModel.h"
@@ -13,8 +16,12 @@
 #include <gtest/gtest.h>
 #include <juce_audio_formats/juce_audio_formats.h>
 
+#include <cmath>
+#include <cstdlib>
+#include <ctime>
 #include <map>
 #include <memory>
+#include <string>
 
 #ifndef KETTRIMA_FACTORY_TOOL
  #error "KETTRIMA_FACTORY_TOOL must come from the build"
@@ -92,6 +99,24 @@ protected:
     static inline juce::String install_error;
 };
 
+/** The energy of the samples' part above `from_hz` (a fourth-order Butterworth
+    high-pass) in their first `seconds`, in dB (amplitude squared times seconds, so
+    that every rate measures the same sound alike). */
+double energy_above_db (const std::vector<float>& samples, double rate, double from_hz, double seconds)
+{
+    juce::IIRFilter first, second;
+    first.setCoefficients (juce::IIRCoefficients::makeHighPass (rate, from_hz, 0.5412));
+    second.setCoefficients (juce::IIRCoefficients::makeHighPass (rate, from_hz, 1.3066));
+    double energy = 0.0;
+    const auto n = juce::jmin (samples.size(), (size_t) std::lround (seconds * rate));
+    for (size_t i = 0; i < n; ++i)
+    {
+        const double x = second.processSingleSampleRaw (first.processSingleSampleRaw (samples[i]));
+        energy += x * x;
+    }
+    return 10.0 * std::log10 (energy / rate + 1.0e-30);
+}
+
 /** What each factory patch is meant to be, by the time it sounds (until -60 dBFS). */
 struct PatchCharacter
 {
@@ -157,6 +182,45 @@ TEST_F (FactoryContent, EveryPatchPlaysAFinishedKickAtEveryHostRate)
     }
 }
 
+TEST (EnergyAbove, CountsWhatLiesAboveTheEdgeAndAlmostNothingBelow)
+{
+    for (const double rate : { 44100.0, 96000.0 })
+    {
+        const auto sine = [rate] (double hz) {
+            std::vector<float> s ((size_t) (0.01 * rate));
+            for (size_t i = 0; i < s.size(); ++i)
+                s[i] = (float) (0.5 * std::sin (juce::MathConstants<double>::twoPi * hz * (double) i / rate));
+            return s;
+        };
+        // 10 ms of a sine of amplitude 0.5: 0.125 * 0.01, -29 dB.
+        EXPECT_NEAR (energy_above_db (sine (6000.0), rate, 2000.0, 0.01), -29.0, 0.5) << rate;
+        EXPECT_LT (energy_above_db (sine (150.0), rate, 2000.0, 0.01), -29.0 - 40.0) << rate << ": only the start of the sine";
+        EXPECT_NEAR (energy_above_db (sine (6000.0), rate, 2000.0, 0.005), -32.0, 0.5) << "only the first 5 ms";
+    }
+}
+
+TEST_F (FactoryContent, ClickyHasAClickThatTightHasNot)
+{
+    auto processor = make_processor();
+    ASSERT_NE (processor, nullptr);
+    auto& state = *processor->model->the_state;
+    const auto patches = installed().getChildFile ("Factory Patches");
+
+    for (const double rate : { 44100.0, 48000.0, 96000.0 })
+    {
+        SCOPED_TRACE (rate);
+        double click_db[2] = {};
+        for (const int i : { 0, 1 })
+        {
+            const auto file = patches.getChildFile (juce::String (i == 0 ? "Punchy/Tight" : "Punchy/Clicky") + TheVST::_preset_suffix);
+            ASSERT_TRUE (state.set_plugin_state_from_file (file, true, true, {}));
+            click_db[i] = energy_above_db (play_kick (*processor, rate, 0.05), rate, 2000.0, 0.01);
+        }
+        std::printf ("above 2 kHz in the first 10 ms at %.0f Hz: Tight %.1f dB, Clicky %.1f dB\n", rate, click_db[0], click_db[1]);
+        EXPECT_GE (click_db[1], click_db[0] + 10.0);
+    }
+}
+
 TEST_F (FactoryContent, SampleFoldersOfferNormalisedCleanSamplesForEveryLayer)
 {
     const auto folders = FileHelper::find_child_dirs (installed().getChildFile ("Samples"));
@@ -191,6 +255,51 @@ TEST_F (FactoryContent, SampleFoldersOfferNormalisedCleanSamplesForEveryLayer)
         }
 }
 
+/** The manuals' fixed creation date as a PDF date writes it, in UTC. */
+std::string fixed_creation_date()
+{
+    const auto seconds = (std::time_t) std::atoll (factory::FactoryManuals::creation_date);
+    std::tm utc {};
+    gmtime_r (&seconds, &utc);
+    char text[32];
+    std::strftime (text, sizeof (text), "%Y%m%d%H%M%S", &utc);
+    return text;
+}
+
+/** The page count that the document's page tree states (the /Count of its /Pages
+    dictionary); -1 when there is none. */
+int stated_page_count (const std::string& pdf)
+{
+    const auto pages = pdf.find ("/Type /Pages");
+    const auto object = pages == std::string::npos ? std::string::npos : pdf.rfind (" obj", pages);
+    const auto count = object == std::string::npos ? std::string::npos : pdf.find ("/Count ", object);
+    if (count == std::string::npos || count > pages)
+        return -1;
+    return std::atoi (pdf.c_str() + count + 7);
+}
+
+TEST_F (FactoryContent, ManualsAreA4PdfDocumentsOfSeveralPagesWhereTheEditorLooks)
+{
+    for (const auto* language : { "en", "de" })
+    {
+        const auto file = Manual::file_for (language);
+        SCOPED_TRACE (file.getFullPathName());
+        ASSERT_EQ (file.getParentDirectory(), installed());
+        juce::MemoryBlock bytes;
+        ASSERT_TRUE (file.loadFileAsData (bytes));
+        const std::string pdf (static_cast<const char*> (bytes.getData()), bytes.getSize());
+
+        EXPECT_EQ (pdf.rfind ("%PDF-", 0), 0u);
+        EXPECT_NE (pdf.rfind ("%%EOF"), std::string::npos);
+        const auto pages = factory::FactoryManuals::count_pages (bytes);
+        EXPECT_GE (pages, 5) << "several pages";
+        EXPECT_EQ (pages, stated_page_count (pdf));
+        EXPECT_NE (pdf.find ("/MediaBox [0 0 595 842"), std::string::npos) << "A4, whatever the machine's default paper";
+        EXPECT_EQ (factory::FactoryManuals::title_of (bytes), file.getFileNameWithoutExtension()) << "each file holds its own language";
+        EXPECT_NE (pdf.find ("/CreationDate (D:" + fixed_creation_date()), std::string::npos) << "no date of the run";
+    }
+}
+
 TEST_F (FactoryContent, InstallingOverOlderContentWritesTheSameFactoryFilesAndKeepsTheUsersOwn)
 {
     const auto older = make_temp_folder ("older").getChildFile ("Application Support/Quilmora/Kettrima");
@@ -220,13 +329,20 @@ TEST_F (FactoryContent, InstallingOverOlderContentWritesTheSameFactoryFilesAndKe
     for (const auto& [path, bytes] : over_older)
     {
         SCOPED_TRACE (path);
-        if (path.startsWith ("Factory Patches/") || path.startsWith ("Samples/"))
+        if (path.startsWith ("Factory Patches/") || path.startsWith ("Samples/") || path.endsWith (".pdf"))
             EXPECT_EQ (fresh.count (path), 1u) << "no older factory file is left behind";
         else
             EXPECT_TRUE (users_own.count (path) == 1 && users_own.at (path) == bytes) << "the user's files are kept as they were";
     }
     for (const auto* kept : { "User Patches/Mine.Kettrima", "PACKS/Deep Kicks/Patches/Deep 1.Kettrima",
-                              "PACKS/Deep Kicks/Samples/Body/Deep 1 - Body.wav", "Kettrima Manual.pdf" })
+                              "PACKS/Deep Kicks/Samples/Body/Deep 1 - Body.wav" })
         EXPECT_EQ (over_older.count (kept), 1u) << kept;
+    // The manuals belong to the factory content: replaced, by the same bytes as the
+    // other install's, not kept.
+    for (const auto* manual : { "Kettrima Manual.pdf", "Kettrima Handbuch.pdf" })
+    {
+        ASSERT_EQ (over_older.count (manual), 1u) << manual;
+        EXPECT_TRUE (over_older.at (manual) == fresh.at (manual)) << manual;
+    }
 }
 } // namespace ormo::test

@@ -213,6 +213,34 @@ TEST_F (BoundKnob, AltClickRestoresTheDefaultWhileADoubleClickOnlySetsZero)
     EXPECT_FLOAT_EQ (knob._value.get(), default_value);
 }
 
+namespace
+{
+/** A parameter already at 0.75 when a knob is bound to it. */
+struct KnobBoundToASetParameter : test::WidgetModel
+{
+    KnobBoundToASetParameter() { gain->float_value->set_value_01_wo_um (gain->float_value->convert_to_01 (0.75f)); }
+
+    std::shared_ptr<PluginParam> gain = param ("crv_gain");
+};
+} // namespace
+
+TEST_F (KnobBoundToASetParameter, HoldsTheBoundValueSoADoubleClickRightAfterBindingSetsZero)
+{
+    KETTRIMA_NEEDS_DISPLAY();
+    ATVSlider knob { nullptr };
+    knob.sync_to (gain, model.undo_manager);
+    EXPECT_FLOAT_EQ ((float) knob.getValue(), 0.75f);
+    EXPECT_FLOAT_EQ (knob._value.get(), 0.75f) << "the knob holds what it shows";
+
+    test::TestWindow window (knob, 40, 40);
+    window.click ({ 20.0f, 20.0f });
+    window.click ({ 20.0f, 20.0f });
+    test::run_message_loop_for (20); // the slider tells its binding later
+    EXPECT_EQ (knob._value.get(), 0.0f);
+    EXPECT_EQ (knob.getValue(), 0.0);
+    EXPECT_FLOAT_EQ (gain->float_value->get_ranged_value(), 0.0f);
+}
+
 TEST_F (Knob, DragStaysWithinTheRangeAndIsAnnounced)
 {
     KETTRIMA_NEEDS_DISPLAY();

@@ -213,3 +213,35 @@ TEST (ProgressWidget, WearsTheNamedColoursAndSitsOverTheUpperPartOfItsComponent)
     EXPECT_TRUE (cancel->isConnectedOnRight());
 }
 } // namespace ormo
+
+namespace ormo
+{
+TEST (ProgressWidget, TheTitleIsPaintedInTheProgressBarColour)
+{
+    KETTRIMA_NEEDS_DISPLAY();
+    test::EditorLooks looks;
+    ProgressWidget<int> widget ("CREATE PACK ... ", {}, nullptr);
+    auto& window = *widget.getAlertWindow();
+    auto* bar = bar_of (window);
+    ASSERT_NE (bar, nullptr);
+
+    const auto image = test::snapshot (window);
+    test::write_png (image, "progress_window_title");
+    const auto title = test::colour_of ("progress_bar");
+    const auto back = test::colour_of ("panel_back_clr");
+    ASSERT_LT (back.getRed(), title.getRed());
+
+    // Above the bar, inside the outline: only the title on the background, so every
+    // pixel lies between the two colours (no lighter, whiter text).
+    int in_title_colour = 0, lighter = 0;
+    for (int y = 3; y < bar->getY(); ++y)
+        for (int x = 3; x < image.getWidth() - 3; ++x)
+        {
+            const auto pixel = image.getPixelAt (x, y);
+            in_title_colour += pixel == title ? 1 : 0;
+            lighter += pixel.getRed() > title.getRed() || pixel.getBlue() > title.getBlue() ? 1 : 0;
+        }
+    EXPECT_GT (in_title_colour, 40);
+    EXPECT_EQ (lighter, 0);
+}
+} // namespace ormo

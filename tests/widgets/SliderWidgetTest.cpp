@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <memory>
 
 namespace ormo
 {
@@ -286,6 +287,76 @@ TEST_F (SliderBinding, BindingTwiceKeepsOneSyncerAndRebindingLeavesTheFirstAlone
     EXPECT_FLOAT_EQ (position(), 0.1f);
     EXPECT_NE (zoom_before, 0.1f);
     EXPECT_EQ (transactions[transactions.size() - 1], "change Skew");
+}
+
+TEST_F (SliderBinding, ASliderDestroyedMidDragEndsItsGestureAndKeepsTheEditAsOneUndoStep)
+{
+    KETTRIMA_NEEDS_DISPLAY();
+    auto held = std::make_unique<SliderWidget> (nullptr, &bar);
+    held->sync_to (zoom, model.undo_manager);
+    test::HostGestures host (*processor, host_index ("wd_zoom"));
+    test::TestWindow window (*held, 200, 20);
+
+    window.press ({ 100.0f, 10.0f });
+    window.drag_to ({ 125.0f, 10.0f });
+    window.drag_to ({ 150.0f, 10.0f });
+    ASSERT_EQ (host.begins, 1);
+    ASSERT_EQ (host.ends, 0);
+
+    // The editor closes while the button is still down: no drag end reaches the slider.
+    held.reset();
+    EXPECT_EQ (host.ends, 1);
+    EXPECT_NEAR (position(), 0.7f, 1e-4f) << "the edit up to the close stays";
+
+    window.release ({ 150.0f, 10.0f });
+    EXPECT_EQ (host.begins, 1);
+    EXPECT_EQ (host.ends, 1);
+    EXPECT_EQ (transactions, juce::StringArray ("change Zoom"));
+    ASSERT_TRUE (model.undo_manager->undo());
+    EXPECT_FLOAT_EQ (position(), 0.5f);
+    EXPECT_FALSE (model.undo_manager->canUndo()) << "the drag up to the close was one step";
+}
+
+TEST_F (SliderBinding, RebindingMidDragEndsTheOldGestureAndTheRestOfTheDragWritesNothing)
+{
+    KETTRIMA_NEEDS_DISPLAY();
+    auto skew = param ("wd_skew");
+    const float skew_before = skew->float_value->get_value_01();
+    slider.sync_to (zoom, model.undo_manager);
+    test::HostGestures zoom_host (*processor, host_index ("wd_zoom"));
+    test::HostGestures skew_host (*processor, host_index ("wd_skew"));
+    test::TestWindow window (slider, 200, 20);
+
+    window.press ({ 100.0f, 10.0f });
+    window.drag_to ({ 125.0f, 10.0f });
+    slider.sync_to (skew, model.undo_manager);
+    EXPECT_EQ (zoom_host.begins, 1);
+    EXPECT_EQ (zoom_host.ends, 1) << "the old binding ends its gesture as it goes";
+
+    // The rest of the drag and its release belong to no gesture of the new binding.
+    window.drag_to ({ 175.0f, 10.0f });
+    window.release ({ 175.0f, 10.0f });
+    EXPECT_FLOAT_EQ (skew->float_value->get_value_01(), skew_before);
+    EXPECT_EQ (skew_host.begins, 0);
+    EXPECT_EQ (skew_host.ends, 0);
+    EXPECT_EQ (skew_host.changes, 0);
+    EXPECT_EQ (zoom_host.ends, 1);
+    EXPECT_NEAR (position(), 0.6f, 1e-4f) << "the edit up to the rebinding stays";
+    EXPECT_EQ (transactions, juce::StringArray ("change Zoom"));
+    EXPECT_FLOAT_EQ ((float) slider.getValue(), skew->float_value->get_ranged_value()) << "the slider shows its new value again";
+
+    ASSERT_TRUE (model.undo_manager->undo());
+    EXPECT_FLOAT_EQ (position(), 0.5f);
+    EXPECT_FALSE (model.undo_manager->canUndo());
+
+    // The next drag is the new binding's own gesture, starting where its value is.
+    window.press ({ 100.0f, 10.0f });
+    window.drag_to ({ 75.0f, 10.0f });
+    window.release ({ 75.0f, 10.0f });
+    EXPECT_NEAR (skew->float_value->get_value_01(), skew_before - 0.1f, 1e-4f);
+    EXPECT_EQ (skew_host.begins, 1);
+    EXPECT_EQ (skew_host.ends, 1);
+    EXPECT_EQ (transactions, juce::StringArray ({ "change Zoom", "change Skew" }));
 }
 
 TEST_F (SliderBinding, ModulatedUntouchedSliderRepaintsOnlyWhenTheOffsetChanged)

@@ -1,0 +1,322 @@
+#include "MarkdownToMs.h"
+
+namespace ormo::factory
+{
+namespace
+{
+/** ms's line length on A4, in inches: the tables share it out among their columns. */
+constexpr double line_length_inches = 6.0;
+/** What the space between two columns and the rules of a boxed table take, per column. */
+constexpr double column_gap_inches = 0.3;
+
+/** A backslash would begin an escape; a plain "~" prints as the accent, not the tilde. */
+juce::String plain (const juce::String& text)
+{
+    return text.replace ("\\", "\\e").replace ("~", "\\[ti]");
+}
+
+/** No hyphenation inside a name or a path: every word marked. */
+juce::String unbroken (const juce::String& text)
+{
+    return "\\%" + text.replace (" ", " \\%");
+}
+
+/** A path may break after each "/", without a hyphen. */
+juce::String code (const juce::String& text)
+{
+    return unbroken (plain (text)).replace ("/", "/\\:");
+}
+
+juce::String with_inline_marks (const juce::String& text)
+{
+    juce::String out;
+    const int n = text.length();
+    int i = 0;
+    while (i < n)
+    {
+        if (text.substring (i, i + 2) == "**")
+        {
+            const int close = text.indexOf (i + 2, "**");
+            if (close > i + 2)
+            {
+                out << "\\fB" << unbroken (plain (text.substring (i + 2, close))) << "\\fP";
+                i = close + 2;
+                continue;
+            }
+        }
+        else if (text[i] == '`')
+        {
+            const int close = text.indexOfChar (i + 1, '`');
+            if (close > i + 1)
+            {
+                out << "\\f(CW" << code (text.substring (i + 1, close)) << "\\fP";
+                i = close + 1;
+                continue;
+            }
+        }
+        else if (text[i] == '*')
+        {
+            const int close = text.indexOfChar (i + 1, '*');
+            if (close > i + 1)
+            {
+                out << "\\fI" << plain (text.substring (i + 1, close)) << "\\fP";
+                i = close + 1;
+                continue;
+            }
+        }
+        out << plain (text.substring (i, i + 1));
+        ++i;
+    }
+    return out;
+}
+
+bool numbered_item (const juce::String& line, juce::String& number, juce::String& rest)
+{
+    int digits = 0;
+    while (digits < line.length() && juce::CharacterFunctions::isDigit (line[digits]))
+        ++digits;
+    if (digits == 0 || line.substring (digits, digits + 2) != ". ")
+        return false;
+    number = line.substring (0, digits + 1);
+    rest = line.substring (digits + 2).trim();
+    return true;
+}
+
+juce::StringArray table_cells (const juce::String& row)
+{
+    auto inner = row.trim();
+    if (inner.startsWithChar ('|'))
+        inner = inner.substring (1);
+    if (inner.endsWithChar ('|'))
+        inner = inner.dropLastCharacters (1);
+    juce::StringArray cells;
+    cells.addTokens (inner, "|", "");
+    for (auto& cell : cells)
+        cell = cell.trim();
+    return cells;
+}
+
+/** Builds the document block by block; a blank line ends the open block. */
+class Writer
+{
+public:
+    explicit Writer (const juce::String& language)
+    {
+        _out << ".\\\" Typeset by kettrima_factory_content from the manual's Markdown source.\n";
+        if (language == "de")
+            _out << ".mso de.tmac\n";
+        _out << ".ds FAM H\n.nr PS 10\n.nr VS 13\n.nr PD 0.5v\n.nr LL " << line_length_inches << "i\n";
+    }
+
+    void line (const juce::String& raw)
+    {
+        const auto text = raw.trimEnd().replace ("\t", " ");
+        if (text.trim().isEmpty())
+        {
+            _close();
+            return;
+        }
+
+        juce::String number, rest;
+        if (text.startsWith ("# ") && _title.isEmpty())
+            _start_title (text.substring (2).trim());
+        else if (text.startsWith ("## "))
+            _heading (1, text.substring (3).trim());
+        else if (text.startsWith ("### "))
+            _heading (2, text.substring (4).trim());
+        else if (text.startsWithChar ('|'))
+            _table_row (text);
+        else if (text.startsWith ("- "))
+            _item ("\\(bu", 2, text.substring (2).trim());
+        else if (numbered_item (text, number, rest) && _may_start_numbered_item (number))
+            _item (number, 3, rest);
+        else
+            _running_text (text.trim());
+    }
+
+    juce::String finish()
+    {
+        _close();
+        return _out;
+    }
+
+private:
+    enum class Block
+    {
+        none,
+        running,
+        table
+    };
+
+    /** Inside a paragraph a line such as "127. The first ..." goes on with it: only the
+        first item of a list interrupts a paragraph. */
+    bool _may_start_numbered_item (const juce::String& number) const
+    {
+        return _block == Block::none || _list || number == "1.";
+    }
+
+    void _close()
+    {
+        if (_block == Block::running)
+            _out << MarkdownToMs::text_line (_text) << "\n";
+        else if (_block == Block::table)
+            _write_table();
+        _block = Block::none;
+        _text = {};
+        _rows.clear();
+    }
+
+    void _start_title (const juce::String& title)
+    {
+        _close();
+        _title = title;
+        _out << ".pdfinfo /Title \"" << MarkdownToMs::outline_text (title) << "\"\n";
+        _out << ".ds LH " << plain (title) << "\n.ds CH\n.ds RH \\\\n(PN\n";
+        _out << ".TL\n" << MarkdownToMs::text_line (title) << "\n";
+    }
+
+    void _heading (int level, const juce::String& text)
+    {
+        _close();
+        juce::String number;
+        if (level == 1)
+        {
+            ++_sections;
+            _sub_sections = 0;
+            number = juce::String (_sections) + ".";
+        }
+        else
+        {
+            ++_sub_sections;
+            number = juce::String (_sections) + "." + juce::String (_sub_sections);
+        }
+        _list = false;
+        _out << ".NH " << level << "\n" << MarkdownToMs::text_line (text) << "\n";
+        _out << ".pdfbookmark " << level << " \"" << number << " " << MarkdownToMs::outline_text (text) << "\"\n";
+    }
+
+    void _item (const juce::String& mark, int indent, const juce::String& text)
+    {
+        _close();
+        _out << ".IP \"" << mark << "\" " << indent << "\n";
+        _block = Block::running;
+        _list = true;
+        _text = text;
+    }
+
+    /** A paragraph's first line, or a further line of the open paragraph or item: the
+        lines are joined first, so that a mark may span two of them. */
+    void _running_text (const juce::String& text)
+    {
+        if (_block == Block::table)
+            _close();
+        if (_block == Block::none)
+        {
+            _list = false;
+            _out << ".LP\n";
+            _block = Block::running;
+            _text = text;
+            return;
+        }
+        _text << " " << text;
+    }
+
+    void _table_row (const juce::String& text)
+    {
+        if (_block != Block::table)
+            _close();
+        _block = Block::table;
+        _list = false;
+        _rows.add (text);
+    }
+
+    void _write_table()
+    {
+        // Header, dashes, body: anything shorter stays text.
+        if (_rows.size() < 3)
+        {
+            for (const auto& row : _rows)
+                _out << MarkdownToMs::text_line (row) << "\n";
+            return;
+        }
+        const auto header = table_cells (_rows[0]);
+        const auto dashes = table_cells (_rows[1]);
+        const int columns = header.size();
+
+        int total = 0;
+        for (int c = 0; c < columns; ++c)
+            total += juce::jmax (1, dashes[c].length());
+        const double usable = line_length_inches - column_gap_inches * columns;
+        juce::StringArray widths;
+        for (int c = 0; c < columns; ++c)
+            widths.add ("w(" + juce::String (usable * juce::jmax (1, dashes[c].length()) / total, 2) + "i)");
+
+        juce::StringArray head_format, body_format;
+        for (const auto& width : widths)
+        {
+            head_format.add ("lb" + width);
+            body_format.add ("l" + width);
+        }
+
+        // Narrow columns read better ragged than stretched to their width.
+        _out << ".na\n.TS H\nallbox;\n" << head_format.joinIntoString (" ") << "\n" << body_format.joinIntoString (" ") << ".\n";
+        _write_row (header, columns);
+        _out << ".TH\n";
+        for (int r = 2; r < _rows.size(); ++r)
+            _write_row (table_cells (_rows[r]), columns);
+        _out << ".TE\n.ad b\n";
+    }
+
+    /** Each cell a text block, so that long cells wrap inside their column. */
+    void _write_row (const juce::StringArray& cells, int columns)
+    {
+        for (int c = 0; c < columns; ++c)
+            _out << (c > 0 ? "\t" : "") << "T{\n" << MarkdownToMs::text_line (cells[c]) << "\nT}";
+        _out << "\n";
+    }
+
+    juce::String _out;
+    juce::String _title;
+    Block _block = Block::none;
+    /** The open block, or the last one before blank lines, is a list item. */
+    bool _list = false;
+    juce::String _text;
+    juce::StringArray _rows;
+    int _sections = 0;
+    int _sub_sections = 0;
+};
+} // namespace
+
+juce::String MarkdownToMs::convert (const juce::String& markdown, const juce::String& language)
+{
+    Writer writer (language);
+    juce::StringArray lines;
+    lines.addLines (markdown);
+    for (const auto& line : lines)
+        writer.line (line);
+    return writer.finish();
+}
+
+juce::String MarkdownToMs::text_line (const juce::String& text)
+{
+    const auto line = with_inline_marks (text.trim());
+    // A line beginning with a dot or an apostrophe would be a request.
+    return line.startsWithChar ('.') || line.startsWithChar ('\'') ? "\\&" + line : line;
+}
+
+juce::String MarkdownToMs::outline_text (const juce::String& text)
+{
+    juce::String out;
+    for (auto c : text)
+    {
+        // Quotes would end the request's argument; the rest are marks or need escapes.
+        if (c == '"' || c == '(' || c == ')' || c == '\\' || c == '*' || c == '`')
+            continue;
+        if (c >= 0x20 && c < 0x7f)
+            out << juce::String::charToString (c);
+        else if (c >= 0xa0 && c <= 0xff)
+            out << "\\e" << juce::String ((int) (c >> 6)) << juce::String ((int) ((c >> 3) & 7)) << juce::String ((int) (c & 7));
+    }
+    return out;
+}
+} // namespace ormo::factory

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+namespace ormo::factory
+{
+/** Turns a manual written in the small part of Markdown that the manuals use into
+    the input of groff's ms macros (with tbl for the tables and gropdf's pdf macros for
+    the document outline):
+
+    - "# " the title (the first line), "## " and "### " numbered sections and their
+      sub-sections, each also an entry of the PDF's outline;
+    - paragraphs, separated by blank lines;
+    - items of "- " and "1. " lists, continued by the lines that follow them;
+    - tables of "|" rows: a header row, a row of dashes whose counts give the
+      columns' shares of the width, then the body rows;
+    - inline **bold**, *italic* and `code` (not nested).
+
+    Anything else is kept as plain text. The output is UTF-8, for groff's -K utf-8. */
+struct MarkdownToMs
+{
+    /** The whole document. A language of "de" typesets with German hyphenation. */
+    static juce::String convert (const juce::String& markdown, const juce::String& language);
+
+    /** One line of running text, with its inline marks turned into font changes and
+        everything troff would read as a request or an escape made plain. */
+    static juce::String text_line (const juce::String& text);
+
+    /** A title for the PDF's outline, as a PDF string's content: letters beyond ASCII
+        as octal escapes of their PDFDocEncoding (Latin-1) code, others left out. */
+    static juce::String outline_text (const juce::String& text);
+};
+} // namespace ormo::factory
