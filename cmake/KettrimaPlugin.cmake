@@ -41,7 +41,7 @@ set_source_files_properties(${CMAKE_SOURCE_DIR}/src/ui/ResampleImage.cpp PROPERT
 kettrima_precompile_headers(Kettrima HEADERS ${KETTRIMA_PCH_FRAMEWORK_HEADERS})
 # The X11 headers' macros (KeyPress, Status, ...) would spoil the framework's names
 # in the files batched after it.
-set_source_files_properties(${CMAKE_SOURCE_DIR}/src/ui/GlxErrorFilter.cpp PROPERTIES
+set_source_files_properties(${CMAKE_SOURCE_DIR}/src/ui/plugin_ui/GlxErrorFilter.cpp PROPERTIES
     SKIP_UNITY_BUILD_INCLUSION ON)
 kettrima_unity_build(Kettrima BATCH_SIZE 8)
 

@@ -28,7 +28,7 @@
 #include "engine/ModStripState.h"
 #include "engine/ModulationRegistry.h"
 #include "foundation/OrmoFile.h"
-#include "kick/TheVST.h"
+#include "foundation/TheVST.h"
 #include "kick/VornMainEnvelopeSanitizer.h"
 #include "kick/VornModel.h"
 #include "kick/VornProcessor.h"

@@ -1,8 +1,8 @@
 #include "editor/Manual.h"
 
+#include "editor/DesktopOpener.h"
 #include "foundation/Logging.h"
-#include "kick/TheVST.h"
-#include "ui/DesktopOpener.h"
+#include "foundation/TheVST.h"
 
 #include <cstdlib>
 

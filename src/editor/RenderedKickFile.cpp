@@ -1,10 +1,10 @@
 #include "editor/RenderedKickFile.h"
 
+#include "editor/ExternalFileDrag.h"
 #include "foundation/FileHelper.h"
-#include "kick/TheVST.h"
+#include "foundation/TheVST.h"
 #include "kick/VornSynth.h"
 #include "kick/WavFileWriter.h"
-#include "ui/ExternalFileDrag.h"
 
 #include <cmath>
 #include <vector>

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "ui/ChooserDialogs.h"
-#include "ui/DesktopOpener.h"
-#include "ui/ExternalFileDrag.h"
-#include "ui/PluginUi.h"
+#include "editor/ChooserDialogs.h"
+#include "editor/DesktopOpener.h"
+#include "editor/ExternalFileDrag.h"
+#include "ui/plugin_ui/PluginUi.h"
 #include "widgets/ProgressWidget.h"
 
 #include <array>

@@ -3,7 +3,7 @@
 #include "editor/WaveDisplay.h"
 #include "foundation/FileHelper.h"
 #include "foundation/OrmoFile.h"
-#include "kick/TheVST.h"
+#include "foundation/TheVST.h"
 #include "kick/VornModel.h"
 #include "kick/VornPack.h"
 #include "kick/VornProcessor.h"
@@ -11,8 +11,8 @@
 #include "state/OrmoUndoManager.h"
 #include "state/ParamRegistry.h"
 #include "ui/FileDropLayout.h"
+#include "ui/layouts/V_Layout.h"
 #include "ui/SettingKeys.h"
-#include "ui/V_Layout.h"
 #include "widgets/TextActionButton.h"
 #include "widgets/TextLabel.h"
 

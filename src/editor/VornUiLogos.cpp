@@ -1,7 +1,7 @@
 #include "editor/VornUi.h"
 
 #include "editor/RenderedKickFile.h"
-#include "kick/TheVST.h"
+#include "foundation/TheVST.h"
 #include "kick/VornModel.h"
 #include "kick/VornSynth.h"
 #include "state/TheState.h"

@@ -4,7 +4,7 @@
 #include "kick/VornModel.h"
 #include "state/OrmoUndoManager.h"
 #include "state/ParamRegistry.h"
-#include "ui/H_Layout.h"
+#include "ui/layouts/H_Layout.h"
 #include "widgets/LabeledSlider.h"
 #include "widgets/SvgActionButton.h"
 #include "widgets/TextActionButton.h"

@@ -1,11 +1,11 @@
 #include "editor/VornUi.h"
 
-#include "kick/TheVST.h"
+#include "foundation/TheVST.h"
 #include "kick/VornModel.h"
 #include "kick/VornPack.h"
 #include "kick/VornProcessor.h"
 #include "ui/FileDropLayout.h"
-#include "ui/V_Layout.h"
+#include "ui/layouts/V_Layout.h"
 
 namespace ormo
 {

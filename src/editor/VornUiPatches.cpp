@@ -2,7 +2,7 @@
 
 #include "editor/Manual.h"
 #include "foundation/FileHelper.h"
-#include "kick/TheVST.h"
+#include "foundation/TheVST.h"
 #include "kick/VornModel.h"
 #include "kick/VornPack.h"
 #include "kick/VornProcessor.h"

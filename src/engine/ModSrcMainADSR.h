@@ -1,7 +1,7 @@
 #pragma once
 
-#include "engine/Atom.h"
-#include "engine/IModSrc.h"
+#include "foundation/Atom.h"
+#include "state/IModSrc.h"
 #include "state/ParamDescription.h"
 
 #include <juce_data_structures/juce_data_structures.h>

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "engine/Atom.h"
-#include "engine/IModSrc.h"
+#include "foundation/Atom.h"
 #include "foundation/Logging.h"
-#include "foundation/Receiver.h"
 #include "foundation/RealTimePtr.h"
+#include "foundation/Receiver.h"
+#include "state/IModSrc.h"
 
 #include <juce_core/juce_core.h>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "engine/IModSrc.h"
 #include "foundation/Logging.h"
+#include "state/IModSrc.h"
 #include "state/ParamRegistry.h"
 #include "state/VTHelpers.h"
 

@@ -5,7 +5,7 @@
 #include "engine/ModStripState.h"
 #include "engine/ModulationRegistry.h"
 #include "engine/PluginProcessor.h"
-#include "kick/TheVST.h"
+#include "foundation/TheVST.h"
 #include "state/ParamDescription.h"
 #include "state/ParamRegistry.h"
 #include "state/TheState.h"

@@ -4,7 +4,7 @@
 #include "engine/Model.h"
 #include "foundation/MessageThread.h"
 #include "foundation/SIMD.h"
-#include "kick/TheVST.h"
+#include "foundation/TheVST.h"
 #include "state/ID.h"
 #include "state/TheState.h"
 #include "state/XmlBlockWriter.h"

@@ -1,6 +1,6 @@
 #include "foundation/OrmoFile.h"
 
-#include "kick/TheVST.h"
+#include "foundation/TheVST.h"
 
 namespace ormo
 {

@@ -1,7 +1,7 @@
 #include "foundation/TheLog.h"
 
 #include "foundation/PlatformFolders.h"
-#include "kick/TheVST.h"
+#include "foundation/TheVST.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 

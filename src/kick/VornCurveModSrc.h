@@ -1,7 +1,7 @@
 #pragma once
 
-#include "engine/IModSrc.h"
 #include "kick/VornCurve.h"
+#include "state/IModSrc.h"
 
 #include <juce_data_structures/juce_data_structures.h>
 

@@ -2,7 +2,7 @@
 
 #include "foundation/FileHelper.h"
 #include "foundation/TheLog.h"
-#include "kick/TheVST.h"
+#include "foundation/TheVST.h"
 
 #include <algorithm>
 #include <memory>

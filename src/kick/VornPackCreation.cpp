@@ -4,11 +4,11 @@
 #include "foundation/Progress.h"
 #include "foundation/SafeFileWriter.h"
 #include "foundation/TheLog.h"
+#include "foundation/TheVST.h"
 #include "kick/StateSizeLimit.h"
-#include "kick/TheVST.h"
 #include "kick/VornPack.h"
-#include "kick/WavFileWriter.h"
 #include "kick/WaveState.h"
+#include "kick/WavFileWriter.h"
 #include "state/ID.h"
 #include "state/TheState.h"
 

@@ -1,5 +1,7 @@
 #include "kick/VornProcessor.h"
 
+// The one include of a floor above: the plug-in's entry point makes the kick editor
+// when the host asks for one; nothing else below the editor knows it.
 #include "editor/VornUi.h"
 #include "foundation/MessageThreadJob.h"
 #include "kick/VornModel.h"

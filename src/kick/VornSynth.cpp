@@ -22,16 +22,16 @@ namespace
     const char* const curve_amount_ids[KickRender::num_curves] = { "crv_gain", "crv_sat", "crv_pitch", "crv_cutoff", "crv_reso", "crv_dirt" };
 } // namespace
 
-VornFadeConverter::VornFadeConverter (std::shared_ptr<PluginParam> fade_1_center, std::shared_ptr<PluginParam> fade_2_center, float gap)
-    : fade_1_center_param (std::move (fade_1_center)),
-      fade_2_center_param (std::move (fade_2_center)),
+VornFadeConverter::VornFadeConverter (std::shared_ptr<PluginParam> fade_1, std::shared_ptr<PluginParam> fade_2, float gap)
+    : fade_1_center_param (std::move (fade_1)),
+      fade_2_center_param (std::move (fade_2)),
       min_gap (gap)
 {
 }
 
-float VornFadeConverter::absolute_center (float fade_1_center, float fade_2_center, float gap) noexcept
+float VornFadeConverter::absolute_center (float center_1, float center_2, float gap) noexcept
 {
-    return (fade_1_center + fade_2_center) + gap;
+    return (center_1 + center_2) + gap;
 }
 
 float VornFadeConverter::get_fade_2_absolute_center() const noexcept

@@ -110,7 +110,7 @@ void VornVoice::render_next_subblock (StereoBuffer& output, int n) noexcept
     // steps as in the loop below, without its set-up.
     if (n == 1 && ! gain_ramp.is_ramping() && kick != nullptr && isActive() && position < kick->samples.size() - 1)
     {
-        const auto gain = gain_ramp.target;
+        const auto steady_gain = gain_ramp.target;
         const auto sample = kick->samples.begin()[position];
         float y;
         if (choke > 0.0f)
@@ -123,11 +123,11 @@ void VornVoice::render_next_subblock (StereoBuffer& output, int n) noexcept
             }
             const auto x = sample * choke;
             choke = next_fade;
-            y = gain * x * velocity_gain;
+            y = steady_gain * x * velocity_gain;
         }
         else
         {
-            y = gain * sample * velocity_gain;
+            y = steady_gain * sample * velocity_gain;
         }
         *output.left += y;
         *output.right += y;
@@ -151,7 +151,7 @@ void VornVoice::_render_samples (StereoBuffer& output, int n) noexcept
     {
         const float* samples = kick != nullptr ? kick->samples.begin() : nullptr;
         const int size = kick != nullptr ? kick->samples.size() : 0;
-        const auto velocity = velocity_gain;
+        const auto velocity_factor = velocity_gain;
         const auto step = choke_step;
         auto pos = position;
         auto fade = choke;
@@ -164,7 +164,7 @@ void VornVoice::_render_samples (StereoBuffer& output, int n) noexcept
             // note is left to them.
             if (! ramp.is_ramping())
             {
-                const auto gain = ramp.target;
+                const auto steady_gain = ramp.target;
                 const auto count = std::min (n - i, size - 1 - pos);
                 int k = 0;
 
@@ -180,7 +180,7 @@ void VornVoice::_render_samples (StereoBuffer& output, int n) noexcept
                         for (; k < fading; ++k)
                         {
                             const auto x = samples[pos + k] * levels[k];
-                            const auto y = gain * x * velocity;
+                            const auto y = steady_gain * x * velocity_factor;
                             left[i + k] += y;
                             right[i + k] += y;
                         }
@@ -196,7 +196,7 @@ void VornVoice::_render_samples (StereoBuffer& output, int n) noexcept
 
                             const auto x = samples[pos + k] * fade;
                             fade = next_fade;
-                            const auto y = gain * x * velocity;
+                            const auto y = steady_gain * x * velocity_factor;
                             left[i + k] += y;
                             right[i + k] += y;
                         }
@@ -206,7 +206,7 @@ void VornVoice::_render_samples (StereoBuffer& output, int n) noexcept
                 {
                     for (; k < count; ++k)
                     {
-                        const auto y = gain * samples[pos + k] * velocity;
+                        const auto y = steady_gain * samples[pos + k] * velocity_factor;
                         left[i + k] += y;
                         right[i + k] += y;
                     }
@@ -242,7 +242,7 @@ void VornVoice::_render_samples (StereoBuffer& output, int n) noexcept
                 }
             }
 
-            const auto y = ramp.next() * x * velocity;
+            const auto y = ramp.next() * x * velocity_factor;
             left[i] += y;
             right[i] += y;
             ++i;

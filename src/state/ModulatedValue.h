@@ -1,9 +1,9 @@
 #pragma once
 
-#include "engine/Atom.h"
-#include "engine/IModSrc.h"
+#include "foundation/Atom.h"
 #include "foundation/RealTimePtr.h"
 #include "state/FloatValue.h"
+#include "state/IModSrc.h"
 
 #include <juce_core/juce_core.h>
 

@@ -2,7 +2,7 @@
 
 #include "state/FloatValueSyncer.h"
 #include "state/ParamRegistry.h"
-#include "ui/PluginUi.h"
+#include "ui/plugin_ui/PluginUi.h"
 #include "widgets/StateColours.h"
 
 namespace ormo

@@ -1,7 +1,7 @@
 #include "widgets/FileExistsDialog.h"
 
 #include "foundation/FileHelper.h"
-#include "ui/PluginUi.h"
+#include "ui/plugin_ui/PluginUi.h"
 #include "widgets/TextLabel.h"
 
 namespace ormo

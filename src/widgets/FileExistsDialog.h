@@ -1,8 +1,8 @@
 #pragma once
 
+#include "ui/layouts/V_Layout.h"
 #include "ui/NamedColour.h"
 #include "ui/UiKit.h"
-#include "ui/V_Layout.h"
 
 #include <functional>
 

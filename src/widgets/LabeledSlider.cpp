@@ -1,7 +1,7 @@
 #include "widgets/LabeledSlider.h"
 
 #include "state/ParamRegistry.h"
-#include "ui/PluginUi.h"
+#include "ui/plugin_ui/PluginUi.h"
 
 #include <map>
 

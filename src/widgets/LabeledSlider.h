@@ -1,9 +1,9 @@
 #pragma once
 
+#include "ui/layouts/V_Layout.h"
 #include "ui/SelectableLayout.h"
 #include "ui/SelectionGroup.h"
 #include "ui/Syncable.h"
-#include "ui/V_Layout.h"
 #include "widgets/SliderWidget.h"
 #include "widgets/TextLabel.h"
 

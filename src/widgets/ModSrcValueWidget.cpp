@@ -1,6 +1,6 @@
 #include "widgets/ModSrcValueWidget.h"
 
-#include "engine/IModSrc.h"
+#include "state/IModSrc.h"
 
 #include <cmath>
 

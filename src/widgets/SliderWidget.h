@@ -3,8 +3,8 @@
 #include "ui/Layoutable.h"
 #include "ui/NamedColour.h"
 #include "ui/Syncable.h"
-#include "widgets/ISliderStyle.h"
 #include "widgets/SliderSyncer.h"
+#include "widgets/styles/ISliderStyle.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

@@ -3,8 +3,8 @@
 #include "editor/WaveDisplay.h"
 #include "engine/EngineTestProcessor.h"
 #include "kick/VornModel.h"
-#include "ui/OGL_Layout.h"
-#include "ui/PluginUi.h"
+#include "ui/plugin_ui/OGL_Layout.h"
+#include "ui/plugin_ui/PluginUi.h"
 
 namespace ormo::test
 {

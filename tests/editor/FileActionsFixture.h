@@ -6,12 +6,12 @@
 
 #include "LayerEditorFixture.h"
 
+#include "editor/DesktopOpener.h"
+#include "editor/ExternalFileDrag.h"
 #include "foundation/FileHelper.h"
 #include "foundation/ScopedEnvironment.h"
 #include "kick/VornSynth.h"
 #include "state/TheState.h"
-#include "ui/DesktopOpener.h"
-#include "ui/ExternalFileDrag.h"
 #include "widgets/FileExistsDialog.h"
 
 #include <vector>

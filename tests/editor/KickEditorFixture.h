@@ -1,7 +1,7 @@
 #pragma once
 
 #include "editor/VornUi.h"
-#include "kick/TheVST.h"
+#include "foundation/TheVST.h"
 #include "kick/VornModel.h"
 #include "kick/VornProcessor.h"
 #include "support/LogReader.h"

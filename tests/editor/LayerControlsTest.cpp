@@ -8,7 +8,7 @@
 #include "foundation/ScopedEnvironment.h"
 #include "kick/VornPack.h"
 #include "ui/FileDropLayout.h"
-#include "ui/V_Layout.h"
+#include "ui/layouts/V_Layout.h"
 #include "widgets/TextActionButton.h"
 #include "widgets/TextLabel.h"
 

@@ -5,10 +5,10 @@
 
 #include "KickEditorFixture.h"
 
+#include "editor/RecordingChooserDialogs.h"
 #include "kick/WaveState.h"
 #include "state/OrmoUndoManager.h"
 #include "state/ParamRegistry.h"
-#include "support/RecordingChooserDialogs.h"
 #include "ui/SettingKeys.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>

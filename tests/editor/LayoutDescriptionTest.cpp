@@ -6,7 +6,7 @@
 #include "support/LogReader.h"
 #include "ui/ColourRegistry.h"
 #include "ui/EmbeddedResources.h"
-#include "ui/LayoutReader.h"
+#include "ui/layout_reader/LayoutReader.h"
 #include "ui/UiTestHelpers.h"
 
 #include <gtest/gtest.h>

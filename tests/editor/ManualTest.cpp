@@ -1,12 +1,12 @@
 #include "FileActionsFixture.h"
 #include "KickEditorFixture.h"
 
+#include "editor/DesktopOpener.h"
 #include "editor/Manual.h"
 #include "foundation/Logging.h"
 #include "foundation/ScopedEnvironment.h"
-#include "kick/TheVST.h"
+#include "foundation/TheVST.h"
 #include "support/LogReader.h"
-#include "ui/DesktopOpener.h"
 #include "widgets/TextLabel.h"
 
 #include <gtest/gtest.h>

@@ -3,7 +3,7 @@
 
 #include "LayerEditorFixture.h"
 
-#include "ui/H_Layout.h"
+#include "ui/layouts/H_Layout.h"
 #include "widgets/LabeledSlider.h"
 #include "widgets/SvgActionButton.h"
 #include "widgets/TextActionButton.h"

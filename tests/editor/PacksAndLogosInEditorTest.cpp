@@ -7,7 +7,7 @@
 #include "kick/VornPack.h"
 #include "support/ScopedFileSizeLimit.h"
 #include "ui/FileDropLayout.h"
-#include "ui/V_Layout.h"
+#include "ui/layouts/V_Layout.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 

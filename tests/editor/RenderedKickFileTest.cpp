@@ -1,9 +1,9 @@
+#include "editor/ExternalFileDrag.h"
 #include "editor/RenderedKickFile.h"
-#include "kick/TheVST.h"
+#include "foundation/TheVST.h"
 #include "kick/VornSynth.h"
 #include "support/TestEnvironment.h"
 #include "support/UiHarness.h"
-#include "ui/ExternalFileDrag.h"
 
 #include <gtest/gtest.h>
 #include <juce_audio_formats/juce_audio_formats.h>

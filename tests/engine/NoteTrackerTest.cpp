@@ -82,16 +82,16 @@ std::vector<MidiMessage> configure_lower_zone (int member_channels)
     return { MidiMessage::controllerEvent (1, 101, 0), MidiMessage::controllerEvent (1, 100, 6), MidiMessage::controllerEvent (1, 6, member_channels) };
 }
 
-struct Case
+struct EventCase
 {
     const char* what;
     std::vector<MidiMessage> events;
 };
 
-std::vector<Case> cases()
+std::vector<EventCase> cases()
 {
     using M = MidiMessage;
-    std::vector<Case> all = {
+    std::vector<EventCase> all = {
         { "overlapping keys", { M::noteOn (1, 60, (juce::uint8) 100), M::noteOn (1, 64, (juce::uint8) 90), M::noteOff (1, 60, (juce::uint8) 20), M::noteOff (1, 64) } },
         { "a held key struck again", { M::noteOn (1, 60, (juce::uint8) 100), M::noteOn (1, 60, (juce::uint8) 50), M::noteOff (1, 60) } },
         { "velocity 0 ends a note", { M::noteOn (1, 60, (juce::uint8) 100), M::noteOn (1, 60, (juce::uint8) 0), M::noteOff (1, 60) } },
@@ -125,7 +125,7 @@ std::vector<Case> cases()
     for (const auto& m : { M::noteOn (3, 60, (juce::uint8) 100), M::noteOn (10, 61, (juce::uint8) 100), M::pitchWheel (3, 100), M::noteOff (3, 60), M::noteOff (10, 61) })
         zone.push_back (m);
 
-    Case chords { "chords of 16 on every channel, overlapping", {} };
+    EventCase chords { "chords of 16 on every channel, overlapping", {} };
     for (int round = 0; round < 3; ++round)
         for (int channel = 1; channel <= 16; ++channel)
             for (int key = 0; key < 16; ++key)
@@ -136,7 +136,7 @@ std::vector<Case> cases()
     all.push_back (chords);
 
     std::mt19937 random (14);
-    Case fuzz { "random events on colliding keys", {} };
+    EventCase fuzz { "random events on colliding keys", {} };
     const int controllers[] = { 64, 66, 70, 74, 102, 106, 121, 123, 7 };
     for (int i = 0; i < 4000; ++i)
     {

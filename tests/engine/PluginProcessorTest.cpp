@@ -1,7 +1,7 @@
 #include "EngineTestProcessor.h"
 
 #include "foundation/SIMD.h"
-#include "kick/TheVST.h"
+#include "foundation/TheVST.h"
 #include "state/ID.h"
 #include "support/AllocationCounter.h"
 #include "support/LogReader.h"

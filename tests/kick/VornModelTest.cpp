@@ -1,6 +1,6 @@
+#include "foundation/TheVST.h"
 #include "kick/KickModelFixture.h"
 #include "kick/KickPartsFixture.h"
-#include "kick/TheVST.h"
 #include "support/AllocationCounter.h"
 
 #include <cmath>

@@ -1,7 +1,7 @@
 #include "foundation/OrmoFile.h"
 #include "foundation/Progress.h"
+#include "foundation/TheVST.h"
 #include "kick/KickModelFixture.h"
-#include "kick/TheVST.h"
 #include "kick/VornPack.h"
 #include "kick/WaveState.h"
 #include "support/LogReader.h"

@@ -1,6 +1,6 @@
 #include "foundation/ScopedEnvironment.h"
 #include "foundation/TheLog.h"
-#include "kick/TheVST.h"
+#include "foundation/TheVST.h"
 #include "kick/VornPack.h"
 #include "support/LogReader.h"
 #include "support/TestEnvironment.h"

@@ -1,5 +1,5 @@
 #include "engine/Model.h"
-#include "kick/TheVST.h"
+#include "foundation/TheVST.h"
 #include "kick/VornModel.h"
 #include "kick/VornProcessor.h"
 #include "state/TheState.h"
@@ -67,9 +67,9 @@ TEST (VornProcessor, EveryNewInstanceStartsWithTheStartUpPatch)
     {
         auto author = create();
         ASSERT_NE (author, nullptr);
-        auto* pitch = author->model->apvts->getParameter ("crv_pitch");
-        ASSERT_NE (pitch, nullptr);
-        pitch->setValueNotifyingHost (0.8f);
+        auto* pitch_curve = author->model->apvts->getParameter ("crv_pitch");
+        ASSERT_NE (pitch_curve, nullptr);
+        pitch_curve->setValueNotifyingHost (0.8f);
         ASSERT_TRUE (author->model->the_state->save_state_as_file (patch, false, true));
     }
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "engine/IModSrc.h"
 #include "state/ID.h"
+#include "state/IModSrc.h"
 #include "state/ModulatedValue.h"
 #include "state/ModulationDepthParam.h"
 #include "state/VTHelpers.h"

@@ -7,7 +7,7 @@
 
 #include "editor/Manual.h"
 #include "foundation/FileHelper.h"
-#include "kick/TheVST.h"
+#include "foundation/TheVST.h"
 #include "kick/VornModel.h"
 #include "kick/VornProcessor.h"
 #include "support/KickSound.h"

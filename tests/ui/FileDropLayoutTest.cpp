@@ -1,8 +1,8 @@
-#include "UiTestHelpers.h"
 #include "support/TestEnvironment.h"
 #include "support/UiHarness.h"
 #include "ui/FileDropLayout.h"
-#include "ui/V_Layout.h"
+#include "ui/layouts/V_Layout.h"
+#include "UiTestHelpers.h"
 
 #include <gtest/gtest.h>
 

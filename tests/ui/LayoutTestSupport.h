@@ -1,10 +1,10 @@
 #pragma once
 
 #include "support/LogReader.h"
-#include "ui/LayoutReader.h"
+#include "ui/layout_reader/LayoutReader.h"
 #include "ui/Layoutable.h"
+#include "ui/layouts/V_Layout.h"
 #include "ui/UiKit.h"
-#include "ui/V_Layout.h"
 
 #include <gtest/gtest.h>
 

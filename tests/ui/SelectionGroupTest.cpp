@@ -1,9 +1,9 @@
-#include "UiTestHelpers.h"
 #include "support/UiHarness.h"
-#include "ui/H_Layout.h"
+#include "ui/layouts/H_Layout.h"
+#include "ui/layouts/V_Layout.h"
 #include "ui/SelectableLayout.h"
 #include "ui/SelectionGroupsHolder.h"
-#include "ui/V_Layout.h"
+#include "UiTestHelpers.h"
 
 #include <gtest/gtest.h>
 

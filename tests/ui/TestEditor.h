@@ -1,11 +1,11 @@
 #pragma once
 
-#include "UiTestHelpers.h"
 #include "engine/EngineTestProcessor.h"
 #include "engine/PluginProcessor.h"
 #include "kick/VornModel.h"
-#include "ui/OGL_Layout.h"
-#include "ui/PluginUi.h"
+#include "ui/plugin_ui/OGL_Layout.h"
+#include "ui/plugin_ui/PluginUi.h"
+#include "UiTestHelpers.h"
 
 #include <gtest/gtest.h>
 

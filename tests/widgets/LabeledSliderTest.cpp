@@ -1,13 +1,13 @@
-#include "WidgetTestSupport.h"
 #include "support/LogReader.h"
 #include "ui/EmbeddedResources.h"
-#include "ui/LayoutReader.h"
+#include "ui/layout_reader/LayoutReader.h"
+#include "ui/layouts/V_Layout.h"
 #include "ui/SelectionGroup.h"
 #include "ui/UiKit.h"
 #include "ui/UixHelper.h"
-#include "ui/V_Layout.h"
-#include "widgets/FlatBarSliderStyle.h"
 #include "widgets/LabeledSlider.h"
+#include "widgets/styles/FlatBarSliderStyle.h"
+#include "WidgetTestSupport.h"
 
 #include <gtest/gtest.h>
 

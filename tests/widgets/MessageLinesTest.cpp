@@ -1,7 +1,7 @@
 #include "PaintedWidgets.h"
 #include "support/TestEnvironment.h"
+#include "ui/layouts/V_Layout.h"
 #include "ui/SettingKeys.h"
-#include "ui/V_Layout.h"
 #include "widgets/TextActionButton.h"
 #include "widgets/TextToggleButton.h"
 #include "widgets/ToolTipWidget.h"

@@ -1,6 +1,6 @@
-#include "WidgetTestSupport.h"
-#include "widgets/FlatBarSliderStyle.h"
 #include "widgets/SliderWidget.h"
+#include "widgets/styles/FlatBarSliderStyle.h"
+#include "WidgetTestSupport.h"
 
 #include <gtest/gtest.h>
 

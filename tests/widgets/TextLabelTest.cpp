@@ -1,7 +1,7 @@
-#include "WidgetTestSupport.h"
-#include "ui/V_Layout.h"
+#include "ui/layouts/V_Layout.h"
 #include "widgets/TextLabel.h"
 #include "widgets/UpperCaseFilter.h"
+#include "WidgetTestSupport.h"
 
 #include <gtest/gtest.h>
 
