@@ -39,6 +39,12 @@ public:
     /** Registers the component under a free id (keeping it alive when owned). */
     void _add_component (juce::String id, juce::Component* component, bool owned);
 
+    /** The layout reader's first step of a parse: what the last parse made
+        anonymously leaves the registry and is deleted. Its children (named widgets,
+        components made in code, other anonymous ones) are taken out first, so only
+        the anonymous components themselves go. */
+    void clear_anonymous_components();
+
     /** The component registered under the id, or null; logs nothing. */
     juce::Component* _get_as_component (const juce::String& id) const;
 

@@ -102,6 +102,59 @@ TEST_F (Kit, DynamicDuplicatesOfInitialOrNamedIdsAreDeletedAtOnce)
     EXPECT_EQ (gone.size(), 2u);
 }
 
+TEST_F (Kit, ClearingAParseDeletesOnlyTheAnonymousComponentsAndFreesTheirIds)
+{
+    UiKit kit ("plugin_ui");
+    TestElement root;
+    Tracked made_in_code ("made in code", gone);
+    kit.add_initial_component ("plugin_ui", &root, false);
+    kit.add_initial_component ("wave_display", &made_in_code, false);
+
+    auto* row = new Tracked ("row", gone);
+    auto* row_duplicate = new Tracked ("row duplicate", gone); // the same id in one parse
+    auto* inner = new Tracked ("inner", gone);
+    auto* named = new Tracked ("named", gone);
+    kit._add_dynamic_layout ("row", row, false);
+    kit._add_dynamic_layout ("row", row_duplicate, false);
+    kit._add_dynamic_layout ("inner", inner, false);
+    kit._add_dynamic_layout ("title", named, true);
+
+    // root > row > (made in code, title, inner > row duplicate)
+    root.addChildComponent (row);
+    row->addChildComponent (made_in_code);
+    row->addChildComponent (named);
+    row->addChildComponent (inner);
+    inner->addChildComponent (row_duplicate);
+
+    const auto failed_before = test::count_in_log ("(-) ERROR: uikit row failed");
+    kit.clear_anonymous_components();
+
+    // Deleted in the order they were kept, and gone from the tree; clearing logs nothing.
+    EXPECT_EQ (gone, (std::vector<juce::String> { "row", "row duplicate", "inner" }));
+    EXPECT_EQ (root.getNumChildComponents(), 0);
+    EXPECT_TRUE (kit._anonymous_components.empty());
+    EXPECT_EQ (kit._get_as_component ("row"), nullptr);
+    EXPECT_EQ (kit._get_as_component ("inner"), nullptr);
+    EXPECT_EQ (kit._components.size(), 3);
+    EXPECT_EQ (test::count_in_log ("(-) ERROR: uikit row failed"), failed_before);
+
+    // What code made and what was named stays registered and kept, out of the old tree.
+    EXPECT_EQ (kit.get_as<juce::Component> ("plugin_ui"), &root);
+    EXPECT_EQ (kit.get_as<juce::Component> ("wave_display"), &made_in_code);
+    EXPECT_EQ (kit.get_as<juce::Component> ("title"), named);
+    EXPECT_EQ (made_in_code.getParentComponent(), nullptr);
+    EXPECT_EQ (named->getParentComponent(), nullptr);
+    EXPECT_EQ (kit._owned_components.size(), 1u);
+    EXPECT_EQ (kit._initial_ids, juce::StringArray ({ "plugin_ui", "wave_display" }));
+    EXPECT_EQ (kit._named_ids, juce::StringArray ("title"));
+
+    // The next parse's anonymous component takes the freed id.
+    auto* next_row = new Tracked ("next row", gone);
+    kit._add_dynamic_layout ("row", next_row, false);
+    EXPECT_EQ (kit.get_as<juce::Component> ("row"), next_row);
+    EXPECT_EQ (kit._anonymous_components.size(), 1u);
+}
+
 TEST_F (Kit, FailedLookupsLogOneStaticLineAndGiveNull)
 {
     UiKit kit ("plugin_ui");
