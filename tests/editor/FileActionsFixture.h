@@ -10,6 +10,7 @@
 #include "foundation/ScopedEnvironment.h"
 #include "kick/VornSynth.h"
 #include "state/TheState.h"
+#include "support/VornUiTestAccess.h"
 #include "ui/DesktopOpener.h"
 #include "ui/ExternalFileDrag.h"
 #include "widgets/FileExistsDialog.h"
@@ -168,7 +169,7 @@ struct FileActionsFixture : LayerEditorFixture
         return choosers->requests.back();
     }
 
-    FileExistsDialog* dialog() { return editor->_file_exists_dialog.get(); }
+    FileExistsDialog* dialog() { return VornUiTestAccess::file_exists_dialog (*editor); }
     bool dialog_shown() { return dialog() != nullptr && dialog()->is_shown(); }
 
     ScopedEnvironment env;
