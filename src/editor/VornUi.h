@@ -88,10 +88,6 @@ public:
 
     // Patches: SAVE, the patch menu, stepping through a folder, the patch name.
 
-    /** Saves the state as the user patch of the current patch name; when that file
-        exists, the file-exists dialog asks first. */
-    void _on_save();
-
     /** Loads the patch after (or before) the remembered patch file in its folder. */
     void load_next_or_previous_patch (bool next);
 
@@ -148,6 +144,9 @@ public:
     /** Turns a folder of patches into a pack on the progress window's thread. */
     std::function<PackResult (const juce::File&, Progress&)> pack_job;
 
+private:
+    friend struct VornUiTestAccess;
+
     /** Made by the first save that meets an existing file, kept until the editor closes. */
     std::shared_ptr<FileExistsDialog> _file_exists_dialog;
 
@@ -156,12 +155,18 @@ public:
 
     VornProcessor& _vorn_processor;
     VornModel* _model;
+
+public:
     /** The tempo when the tempo label was pressed; -1 outside a tempo drag. */
     double tempo_start_bpm = -1.0;
 
     static constexpr const char* version_text = "1.3";
 
 private:
+    /** Saves the state as the user patch of the current patch name; when that file
+        exists, the file-exists dialog asks first. */
+    void _on_save();
+
     void _bind_layer_controls();
     void _bind_layer_copies();
     void _bind_wave_display_drop();

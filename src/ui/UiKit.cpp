@@ -62,6 +62,21 @@ void UiKit::_add_component (juce::String id, juce::Component* component, bool ow
         component->setName (id);
 }
 
+void UiKit::clear_anonymous_components()
+{
+    for (const auto& component : _anonymous_components)
+    {
+        const auto id = component->getName();
+        if (_get_as_component (id) == component.get())
+            _components.remove (id);
+        for (int i = component->getNumChildComponents(); --i >= 0;)
+            component->removeChildComponent (i);
+    }
+    for (auto& component : _anonymous_components)
+        component.reset();
+    _anonymous_components.clear();
+}
+
 juce::Component* UiKit::_get_as_component (const juce::String& id) const
 {
     return _components.contains (id) ? _components[id] : nullptr;

@@ -36,8 +36,11 @@ public:
         an anonymous one only lives until the next parse. */
     void _add_dynamic_layout (juce::String id, juce::Component* component, bool named);
 
-    /** Registers the component under a free id (keeping it alive when owned). */
-    void _add_component (juce::String id, juce::Component* component, bool owned);
+    /** The layout reader's first step of a parse: what the last parse made
+        anonymously leaves the registry and is deleted. Its children (named widgets,
+        components made in code, other anonymous ones) are taken out first, so only
+        the anonymous components themselves go. */
+    void clear_anonymous_components();
 
     /** The component registered under the id, or null; logs nothing. */
     juce::Component* _get_as_component (const juce::String& id) const;
@@ -62,12 +65,19 @@ public:
         return nullptr;
     }
 
+    /** Iterated by the binding pass. */
     juce::HashMap<juce::String, juce::Component*> _components { 101 };
+
+private:
     std::vector<std::shared_ptr<juce::Component>> _owned_components;
     std::vector<std::shared_ptr<juce::Component>> _anonymous_components;
     juce::StringArray _initial_ids;
     juce::StringArray _named_ids;
+
+public:
+    /** Set by the layout reader from the description, read by the editor base. */
     float _aspect_ratio = 1.0f;
+    /** The description's block the layout reader builds into this kit. */
     juce::String _name;
 
     Signal<> _on_dtor { "UiKit_on_dtor" };
@@ -76,6 +86,10 @@ public:
     Signal<> _on_synced;
 
 private:
+    friend struct UiKitTestAccess;
+
+    /** Registers the component under a free id (keeping it alive when owned). */
+    void _add_component (juce::String id, juce::Component* component, bool owned);
     bool _owns (const juce::Component* component) const;
 };
 } // namespace ormo

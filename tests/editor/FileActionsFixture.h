@@ -12,6 +12,7 @@
 #include "foundation/ScopedEnvironment.h"
 #include "kick/VornSynth.h"
 #include "state/TheState.h"
+#include "support/VornUiTestAccess.h"
 #include "widgets/FileExistsDialog.h"
 
 #include <vector>
@@ -168,7 +169,7 @@ struct FileActionsFixture : LayerEditorFixture
         return choosers->requests.back();
     }
 
-    FileExistsDialog* dialog() { return editor->_file_exists_dialog.get(); }
+    FileExistsDialog* dialog() { return VornUiTestAccess::file_exists_dialog (*editor); }
     bool dialog_shown() { return dialog() != nullptr && dialog()->is_shown(); }
 
     ScopedEnvironment env;

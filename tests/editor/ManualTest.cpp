@@ -113,7 +113,7 @@ const char* const value_labels[] = { "bpm_value", "version", "pitch_estimate", "
 /** Every text the editor shows on a control: the visible labels and buttons, and the
     items of the patch menu and of the three layer menus (without the patches and
     files of their submenus). */
-juce::StringArray texts_on_controls (VornUi& editor)
+juce::StringArray texts_on_controls (VornUi& editor, VornModel& model)
 {
     juce::Array<juce::Component*> values;
     for (const auto* id : value_labels)
@@ -142,7 +142,7 @@ juce::StringArray texts_on_controls (VornUi& editor)
     };
     add_items (editor.make_patch_menu());
     for (int layer = 0; layer < 3; ++layer)
-        add_items (editor.make_wave_burger_menu ("wav_" + juce::String (layer + 1) + "_burger", editor._model->wave_states[(size_t) layer]));
+        add_items (editor.make_wave_burger_menu ("wav_" + juce::String (layer + 1) + "_burger", model.wave_states[(size_t) layer]));
 
     for (auto& text : texts)
         text = text.trim();
@@ -184,7 +184,7 @@ TEST_F (InstalledManual, OpenManualInThePatchMenuOpensTheInstalledPdfOfTheUsersL
 
 TEST_F (InstalledManual, BothManualsNameEveryControlByTheTextTheEditorShows)
 {
-    const auto texts = texts_on_controls (*editor);
+    const auto texts = texts_on_controls (*editor, model());
     for (const auto* expected : { "SAVE", "UNDO", "PLAY", "Punch Protect", "Vorn", "Offset", "OPEN MANUAL", "INIT BODY", "OPEN FILE ..." })
         ASSERT_TRUE (texts.contains (expected)) << expected << " is among the texts found: " << texts.joinIntoString (", ");
 

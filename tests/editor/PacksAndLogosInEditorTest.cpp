@@ -6,6 +6,7 @@
 
 #include "kick/VornPack.h"
 #include "support/ScopedFileSizeLimit.h"
+#include "support/VornUiTestAccess.h"
 #include "ui/FileDropLayout.h"
 #include "ui/layouts/V_Layout.h"
 
@@ -37,7 +38,7 @@ struct Packs : FileActionsFixture
     FileDropLayout<V_Layout>* rows() { return get<FileDropLayout<V_Layout>> ("main_rows"); }
 
     /** Waits until the running pack creation has ended and its window is gone. */
-    bool wait_for_pack_job() { return run_message_loop_until ([this] { return editor->_pack_progress == nullptr; }, 10000); }
+    bool wait_for_pack_job() { return run_message_loop_until ([this] { return VornUiTestAccess::pack_progress (*editor) == nullptr; }, 10000); }
 
     /** A folder of three patches to make a pack of. */
     juce::File preset_folder (const juce::String& name)
@@ -153,8 +154,8 @@ TEST_F (Packs, CreatePackRunsInTheProgressWindowAndMovesThePackWhereTheUserChoos
     EXPECT_EQ (last_request().title, "Select a directory containing the presets.");
     EXPECT_EQ (last_request().initial.getFullPathName(), juce::String());
     choosers->answer (presets);
-    ASSERT_NE (editor->_pack_progress, nullptr);
-    EXPECT_EQ (editor->_pack_progress->getAlertWindow()->getName(), "CREATE PACK ... ");
+    ASSERT_NE (VornUiTestAccess::pack_progress (*editor), nullptr);
+    EXPECT_EQ (VornUiTestAccess::pack_progress (*editor)->getAlertWindow()->getName(), "CREATE PACK ... ");
     ASSERT_TRUE (wait_for_pack_job());
 
     const auto written = TheVST::get_rendered_files_dir().getChildFile ("Punchy_KettrimaPack.zip");
@@ -228,7 +229,7 @@ TEST_F (Packs, ACancelEndsTheActionAndClosingTheEditorStopsTheJobFirst)
     editor->create_pack_with_chooser();
     EXPECT_EQ (choosers->requests.size(), 1u) << "one job at a time";
 
-    editor->_pack_progress->cancel();
+    VornUiTestAccess::pack_progress (*editor)->cancel();
     ASSERT_TRUE (wait_for_pack_job());
     EXPECT_TRUE (job.returned->load());
     EXPECT_EQ (choosers->requests.size(), 1u) << "a cancel ends the action";

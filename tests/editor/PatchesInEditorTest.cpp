@@ -5,6 +5,7 @@
 #include "FileActionsFixture.h"
 
 #include "state/OrmoUndoManager.h"
+#include "ui/Layoutable.h"
 #include "widgets/TextLabel.h"
 
 namespace ormo::test
@@ -26,6 +27,14 @@ struct Patches : FileActionsFixture
     }
 
     TextLabel* name_field() { return get<TextLabel> ("patch_name"); }
+
+    /** A press on SAVE, as the button's mouse watcher reports it. */
+    void press_save()
+    {
+        auto* save = get<Layoutable> ("save_patch");
+        ASSERT_NE (save, nullptr);
+        save->_observer._on_mouse_down.emit();
+    }
 };
 
 juce::Component* patches_menu_window()
@@ -41,7 +50,7 @@ juce::Component* patches_menu_window()
 TEST_F (Patches, SaveWritesTheUserPatchAndAsksFirstWhenItExists)
 {
     state().set_and_validate_patch_name ("Kick", false);
-    editor->_on_save();
+    press_save();
     ASSERT_TRUE (user_patch ("Kick").existsAsFile());
     EXPECT_FALSE (dialog_shown());
     EXPECT_FALSE (state().has_unsaved_changes());
@@ -50,7 +59,7 @@ TEST_F (Patches, SaveWritesTheUserPatchAndAsksFirstWhenItExists)
     // Unsaved changes, then SAVE again: the dialog asks and nothing is written yet.
     change_gain (0.2f);
     const auto before = snapshot (*editor);
-    editor->_on_save();
+    press_save();
     ASSERT_TRUE (dialog_shown());
     EXPECT_EQ (dialog()->file, user_patch ("Kick"));
     EXPECT_EQ (bytes_of (user_patch ("Kick")), first);
@@ -65,7 +74,7 @@ TEST_F (Patches, SaveWritesTheUserPatchAndAsksFirstWhenItExists)
 
     // The same dialog asks again; OVERWRITE replaces the file with the changed state.
     const auto* made = dialog();
-    editor->_on_save();
+    press_save();
     EXPECT_EQ (dialog(), made) << "one dialog per editor";
     dialog()->on_overwrite();
     EXPECT_FALSE (dialog_shown());
@@ -73,7 +82,7 @@ TEST_F (Patches, SaveWritesTheUserPatchAndAsksFirstWhenItExists)
     EXPECT_FALSE (state().has_unsaved_changes());
 
     // VERSIONIZE saves the next free version under its own name.
-    editor->_on_save();
+    press_save();
     dialog()->on_versionize();
     EXPECT_TRUE (user_patch ("Kick 2").existsAsFile());
     EXPECT_EQ (state().get_patch_name(), "Kick 2");
@@ -81,7 +90,7 @@ TEST_F (Patches, SaveWritesTheUserPatchAndAsksFirstWhenItExists)
     // A folder of the patch's name: no question and nothing saved.
     user_patch ("Folder").createDirectory();
     state().set_and_validate_patch_name ("Folder", false);
-    editor->_on_save();
+    press_save();
     EXPECT_FALSE (dialog_shown());
     EXPECT_TRUE (user_patch ("Folder").isDirectory());
 }
@@ -99,7 +108,7 @@ TEST_F (Patches, TheFileIsThePatchNameWithTheExtensionAppendedInsideTheUserFolde
     {
         SCOPED_TRACE (name);
         state().set_and_validate_patch_name (name, false);
-        editor->_on_save();
+        press_save();
         EXPECT_TRUE (FileHelper::child_inside (user_dir(), file).existsAsFile());
         EXPECT_EQ (state().get_patch_name(), name) << "a save keeps the whole name";
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "support/LogReader.h"
+#include "support/UiKitTestAccess.h"
 #include "ui/layout_reader/LayoutReader.h"
 #include "ui/Layoutable.h"
 #include "ui/layouts/V_Layout.h"
@@ -108,7 +109,7 @@ struct LayoutFixture : ::testing::Test
 
     bool is_anonymous (const juce::String& id)
     {
-        for (const auto& c : kit._anonymous_components)
+        for (const auto& c : UiKitTestAccess::anonymous_components (kit))
             if (c->getName() == id)
                 return true;
         return false;

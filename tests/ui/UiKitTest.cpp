@@ -1,5 +1,6 @@
 #include "foundation/TheLog.h"
 #include "support/LogReader.h"
+#include "support/UiKitTestAccess.h"
 #include "ui/layouts/H_Layout.h"
 #include "ui/layouts/V_Layout.h"
 #include "ui/UiKit.h"
@@ -44,7 +45,7 @@ TEST_F (Kit, FirstRegistrationWinsAndTheIdBecomesTheName)
     EXPECT_EQ (a._id, "slot");
     EXPECT_EQ (b.getName(), "slot");
     EXPECT_EQ (b._id, "");
-    EXPECT_EQ (kit._initial_ids, juce::StringArray ({ "slot", "slot" }));
+    EXPECT_EQ (UiKitTestAccess::initial_ids (kit), juce::StringArray ({ "slot", "slot" }));
     EXPECT_EQ (kit._components.size(), 1);
 
     // Ids are used exactly as given.
@@ -68,7 +69,7 @@ TEST_F (Kit, AnOwnedInitialComponentUnderATakenIdIsDeleted)
         kit.add_initial_component ("ogl_master", first, true);
         kit.add_initial_component ("other_id", first, true);
         EXPECT_EQ (gone.size(), 1u);
-        EXPECT_EQ (kit._owned_components.size(), 1u);
+        EXPECT_EQ (UiKitTestAccess::owned_components (kit).size(), 1u);
     }
     EXPECT_EQ (gone, (std::vector<juce::String> { "second", "first" }));
 }
@@ -88,7 +89,7 @@ TEST_F (Kit, DynamicDuplicatesOfInitialOrNamedIdsAreDeletedAtOnce)
     kit._add_dynamic_layout ("tempo", new Tracked ("named duplicate", gone), false);
     EXPECT_EQ (gone.back(), "named duplicate");
     EXPECT_EQ (kit.get_as<Layoutable> ("tempo"), named);
-    EXPECT_EQ (kit._named_ids, juce::StringArray ({ "wave_display", "tempo" }));
+    EXPECT_EQ (UiKitTestAccess::named_ids (kit), juce::StringArray ({ "wave_display", "tempo" }));
 
     // Anonymous components of one parse: the first holds the id, both are kept.
     auto* anonymous_1 = new Tracked ("anonymous 1", gone);
@@ -97,9 +98,62 @@ TEST_F (Kit, DynamicDuplicatesOfInitialOrNamedIdsAreDeletedAtOnce)
     kit._add_dynamic_layout ("row", anonymous_2, false);
     EXPECT_EQ (kit.get_as<juce::Component> ("row"), anonymous_1);
     EXPECT_EQ (anonymous_2->getName(), "row");
-    EXPECT_EQ (kit._anonymous_components.size(), 2u);
-    EXPECT_EQ (kit._owned_components.size(), 1u);
+    EXPECT_EQ (UiKitTestAccess::anonymous_components (kit).size(), 2u);
+    EXPECT_EQ (UiKitTestAccess::owned_components (kit).size(), 1u);
     EXPECT_EQ (gone.size(), 2u);
+}
+
+TEST_F (Kit, ClearingAParseDeletesOnlyTheAnonymousComponentsAndFreesTheirIds)
+{
+    UiKit kit ("plugin_ui");
+    TestElement root;
+    Tracked made_in_code ("made in code", gone);
+    kit.add_initial_component ("plugin_ui", &root, false);
+    kit.add_initial_component ("wave_display", &made_in_code, false);
+
+    auto* row = new Tracked ("row", gone);
+    auto* row_duplicate = new Tracked ("row duplicate", gone); // the same id in one parse
+    auto* inner = new Tracked ("inner", gone);
+    auto* named = new Tracked ("named", gone);
+    kit._add_dynamic_layout ("row", row, false);
+    kit._add_dynamic_layout ("row", row_duplicate, false);
+    kit._add_dynamic_layout ("inner", inner, false);
+    kit._add_dynamic_layout ("title", named, true);
+
+    // root > row > (made in code, title, inner > row duplicate)
+    root.addChildComponent (row);
+    row->addChildComponent (made_in_code);
+    row->addChildComponent (named);
+    row->addChildComponent (inner);
+    inner->addChildComponent (row_duplicate);
+
+    const auto failed_before = test::count_in_log ("(-) ERROR: uikit row failed");
+    kit.clear_anonymous_components();
+
+    // Deleted in the order they were kept, and gone from the tree; clearing logs nothing.
+    EXPECT_EQ (gone, (std::vector<juce::String> { "row", "row duplicate", "inner" }));
+    EXPECT_EQ (root.getNumChildComponents(), 0);
+    EXPECT_TRUE (UiKitTestAccess::anonymous_components (kit).empty());
+    EXPECT_EQ (kit._get_as_component ("row"), nullptr);
+    EXPECT_EQ (kit._get_as_component ("inner"), nullptr);
+    EXPECT_EQ (kit._components.size(), 3);
+    EXPECT_EQ (test::count_in_log ("(-) ERROR: uikit row failed"), failed_before);
+
+    // What code made and what was named stays registered and kept, out of the old tree.
+    EXPECT_EQ (kit.get_as<juce::Component> ("plugin_ui"), &root);
+    EXPECT_EQ (kit.get_as<juce::Component> ("wave_display"), &made_in_code);
+    EXPECT_EQ (kit.get_as<juce::Component> ("title"), named);
+    EXPECT_EQ (made_in_code.getParentComponent(), nullptr);
+    EXPECT_EQ (named->getParentComponent(), nullptr);
+    EXPECT_EQ (UiKitTestAccess::owned_components (kit).size(), 1u);
+    EXPECT_EQ (UiKitTestAccess::initial_ids (kit), juce::StringArray ({ "plugin_ui", "wave_display" }));
+    EXPECT_EQ (UiKitTestAccess::named_ids (kit), juce::StringArray ("title"));
+
+    // The next parse's anonymous component takes the freed id.
+    auto* next_row = new Tracked ("next row", gone);
+    kit._add_dynamic_layout ("row", next_row, false);
+    EXPECT_EQ (kit.get_as<juce::Component> ("row"), next_row);
+    EXPECT_EQ (UiKitTestAccess::anonymous_components (kit).size(), 1u);
 }
 
 TEST_F (Kit, FailedLookupsLogOneStaticLineAndGiveNull)

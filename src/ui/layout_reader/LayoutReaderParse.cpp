@@ -80,20 +80,7 @@ void LayoutReader::_parse (UiKit& kit)
 {
     kit._on_parse_started.emit();
 
-    // What the last parse made anonymously goes; its children (named widgets,
-    // components made in code, other anonymous ones) are taken out first, so only
-    // the anonymous components themselves are deleted.
-    for (const auto& component : kit._anonymous_components)
-    {
-        const auto id = component->getName();
-        if (kit._get_as_component (id) == component.get())
-            kit._components.remove (id);
-        for (int i = component->getNumChildComponents(); --i >= 0;)
-            component->removeChildComponent (i);
-    }
-    for (auto& component : kit._anonymous_components)
-        component.reset();
-    kit._anonymous_components.clear();
+    kit.clear_anonymous_components();
 
     if (_editor_element != nullptr && kit._name == _editor_element->_id)
     {

@@ -84,7 +84,7 @@ TEST_F (Parser, LayoutKeywordsMakeAnonymousLayoutsWithAutomaticIds)
                (juce::StringArray { "top_row", "TL_3_", "SVL_4_", "SHL_5_", "LL_6_", "FPL_7_", "VL_8_", "ArcLayout_9_" }));
     expect_hints (*find ("VL_8_"), { 3.5f, 1, 0, 0, 0, 0, 0, 0.07f, 0.1f, 0, 0 });
     expect_hints (*find ("top_row"), { 1, 0.7f, 0, 0, 0, 0, 0, 0, 0, 0, 0 });
-    EXPECT_TRUE (kit._named_ids.isEmpty());
+    EXPECT_TRUE (UiKitTestAccess::named_ids (kit).isEmpty());
 }
 
 TEST_F (Parser, AspectRatioLines)
@@ -128,7 +128,7 @@ TEST_F (Parser, KeywordsAreCaseSensitiveAndOddLinesAreIgnored)
     EXPECT_EQ (test::count_failed_lookups ("vl") - vl_lookups, 1);
     EXPECT_EQ (test::count_in_log ("while parsing dynamic layout") - report, 0);
     EXPECT_EQ (root.getNumChildComponents(), 0);
-    EXPECT_TRUE (kit._anonymous_components.empty());
+    EXPECT_TRUE (UiKitTestAccess::anonymous_components (kit).empty());
 }
 
 TEST_F (Parser, ParameterTriples)
@@ -277,7 +277,7 @@ TEST_F (Parser, MissingBlockIsReportedAndStillAnnounced)
     reader.add (nameless);
     EXPECT_EQ (test::count_error_reports (0, "Did not found definition of 'nope'", "") - before, 1);
     EXPECT_EQ (events, (juce::StringArray { "started", "parsed" }));
-    EXPECT_TRUE (nameless._anonymous_components.empty());
+    EXPECT_TRUE (UiKitTestAccess::anonymous_components (nameless).empty());
 }
 
 TEST_F (Parser, DebugFlagsAreSetByTheirLinesAndClearedForTheEditorsKit)
@@ -329,8 +329,8 @@ TEST_F (Parser, SecondParseRebuildsAnonymousElementsAndKeepsNamedWidgets)
     ASSERT_NE (rows, nullptr);
     EXPECT_EQ (child_ids (*rows), (juce::StringArray { "named", "TestLabel_4_", "HL_5_" }));
     EXPECT_EQ (code_made.getParentComponent(), find<juce::Component> ("HL_5_"));
-    EXPECT_EQ (kit._anonymous_components.size(), 3u);
-    EXPECT_EQ (kit._named_ids, juce::StringArray ("named"));
+    EXPECT_EQ (UiKitTestAccess::anonymous_components (kit).size(), 3u);
+    EXPECT_EQ (UiKitTestAccess::named_ids (kit), juce::StringArray ("named"));
 }
 
 TEST_F (Parser, MissingComponentsAreSkippedAndTheTreeStaysWhole)
@@ -369,7 +369,7 @@ TEST_F (Parser, LayoutLineNamingAComponentMadeInCodeUsesIt)
           "    HL=main_rows W=2\n"
           "        TestLabel=inside\n");
     EXPECT_EQ (find<juce::Component> ("main_rows"), &made_in_code);
-    EXPECT_TRUE (kit._anonymous_components.empty()); // the new layout was deleted at once
+    EXPECT_TRUE (UiKitTestAccess::anonymous_components (kit).empty()); // the new layout was deleted at once
     EXPECT_FLOAT_EQ (made_in_code._size_hints.W, 2.0f);
     EXPECT_EQ (made_in_code.getParentComponent(), &root);
     EXPECT_EQ (child_ids (made_in_code), juce::StringArray ("inside"));

@@ -28,7 +28,7 @@ TEST_F (WidgetKeywords, ExplicitIdsAreNamedAndAutomaticIdsAnonymous)
     ASSERT_NE (anonymous, nullptr);
     EXPECT_EQ (named->text, "BPM");
     EXPECT_FLOAT_EQ (anonymous->text_h, 2.0f);
-    EXPECT_EQ (kit._named_ids, juce::StringArray ("bpm"));
+    EXPECT_EQ (UiKitTestAccess::named_ids (kit), juce::StringArray ("bpm"));
     EXPECT_FALSE (is_anonymous ("bpm"));
     EXPECT_TRUE (is_anonymous ("TestLabel_3_"));
     EXPECT_EQ (child_ids (root), (juce::StringArray { "bpm", "TestLabel_3_" }));
@@ -62,7 +62,7 @@ TEST_F (WidgetKeywords, KeywordsThatMakeNothingLeaveTheLineToTheIdLookup)
         read (juce::String ("NL=test_ui\n    ") + keyword + " text=\"x\"\n");
         EXPECT_EQ (test::count_failed_lookups (keyword) - lookups, 1) << keyword;
         EXPECT_EQ (root.getNumChildComponents(), 0) << keyword;
-        EXPECT_TRUE (kit._anonymous_components.empty()) << keyword;
+        EXPECT_TRUE (UiKitTestAccess::anonymous_components (kit).empty()) << keyword;
     }
 }
 
