@@ -278,12 +278,15 @@ TEST_F (ChoiceMenus, RightPressOffersEveryChoiceInItemsOneThirtiethOfTheEditorHi
     // The keyboard picks the last one: down to the first item, twice more, return. The
     // framework dismisses an open menu without a pick when no window of this process has
     // the X server's focus, which a parallel test process's new window can take; such a
-    // dismissal says nothing about the widget, so the menu is opened again (twice at most).
-    for (int attempt = 0; attempt < 3 && changes == 0; ++attempt)
+    // dismissal says nothing about the widget, so this process takes the focus back and
+    // the menu is opened again (four times at most).
+    for (int attempt = 0; attempt < 5 && changes == 0; ++attempt)
     {
         if (attempt > 0)
         {
             ASSERT_TRUE (menu_windows().isEmpty()) << "the menu stayed open without a pick";
+            window.peer().grabFocus();
+            test::run_message_loop_until ([] { return juce::Process::isForegroundProcess(); }, 2000);
             window.click ({ 60.0f, 20.0f }, juce::ModifierKeys::rightButtonModifier);
             ASSERT_TRUE (test::run_message_loop_until ([] { return ! menu_windows().isEmpty(); }, 2000));
             menu = menu_windows().getFirst();
