@@ -86,26 +86,9 @@ void WindowMouse::_send (int type, int x, int y, unsigned state)
     _time += 20;
 
     XEvent event {};
-    long mask = 0;
-    if (type == MotionNotify)
+    // Motion and button events share these fields under their own structs.
+    const auto fill = [&] (auto& e)
     {
-        auto& e = event.xmotion;
-        e.type = MotionNotify;
-        e.display = display;
-        e.window = (Window) _window;
-        e.root = root;
-        e.time = (Time) _time;
-        e.x = local_x;
-        e.y = local_y;
-        e.x_root = x;
-        e.y_root = y;
-        e.state = state;
-        e.same_screen = True;
-        mask = (state & Button1Mask) != 0 ? (Button1MotionMask | ButtonMotionMask | PointerMotionMask) : PointerMotionMask;
-    }
-    else
-    {
-        auto& e = event.xbutton;
         e.type = type;
         e.display = display;
         e.window = (Window) _window;
@@ -116,8 +99,18 @@ void WindowMouse::_send (int type, int x, int y, unsigned state)
         e.x_root = x;
         e.y_root = y;
         e.state = state;
-        e.button = Button1;
         e.same_screen = True;
+    };
+    long mask = 0;
+    if (type == MotionNotify)
+    {
+        fill (event.xmotion);
+        mask = (state & Button1Mask) != 0 ? (Button1MotionMask | ButtonMotionMask | PointerMotionMask) : PointerMotionMask;
+    }
+    else
+    {
+        fill (event.xbutton);
+        event.xbutton.button = Button1;
         mask = type == ButtonPress ? ButtonPressMask : ButtonReleaseMask;
     }
     XSendEvent (display, (Window) _window, False, mask, &event);

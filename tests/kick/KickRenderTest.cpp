@@ -2,6 +2,7 @@
 
 #include "DoubleLadder.h"
 #include "ReferenceKickRender.h"
+#include "support/Eventually.h"
 
 #include <gtest/gtest.h>
 
@@ -574,20 +575,6 @@ namespace
         return a.size() == b.size() && std::memcmp (a.begin(), b.begin(), sizeof (float) * (size_t) a.size()) == 0;
     }
 
-    /** Waits for a condition that a correct implementation brings about; the long limit
-        only turns a hang into a failure. */
-    template <typename Condition>
-    bool comes_true (Condition condition)
-    {
-        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds (20);
-        while (! condition())
-        {
-            if (std::chrono::steady_clock::now() > limit)
-                return false;
-            std::this_thread::yield();
-        }
-        return true;
-    }
 } // namespace
 
 TEST (KickRender, SharingTheWorkBetweenThreadsChangesNoSample)
@@ -694,7 +681,7 @@ TEST (KickRender, ARenderWhileOtherRunsHoldEveryWorkerGoesOnAloneWithTheSameKick
 
     KickRender render;
     set_busy_kick (render, 77, 48000.0, 1.0);
-    ASSERT_TRUE (comes_true ([&] { return pool->get_num_free_workers() == num_workers; }));
+    ASSERT_TRUE (eventually ([&] { return pool->get_num_free_workers() == num_workers; }));
     const auto expected = render.render();
     EXPECT_EQ (render.get_last_num_threads(), 1 + num_workers) << "a render takes every free worker";
 
@@ -704,14 +691,14 @@ TEST (KickRender, ARenderWhileOtherRunsHoldEveryWorkerGoesOnAloneWithTheSameKick
     auto holding = [&] (bool caller) {
         if (caller)
         {
-            EXPECT_TRUE (comes_true ([&] { return held.load() == num_workers; }));
+            EXPECT_TRUE (eventually ([&] { return held.load() == num_workers; }));
             return;
         }
         ++held;
-        EXPECT_TRUE (comes_true ([&] { return release.load(); }));
+        EXPECT_TRUE (eventually ([&] { return release.load(); }));
     };
     const auto runs = std::make_shared<RenderWorkers::Runs>();
-    ASSERT_TRUE (comes_true ([&] { return pool->get_num_free_workers() == num_workers; }));
+    ASSERT_TRUE (eventually ([&] { return pool->get_num_free_workers() == num_workers; }));
     EXPECT_EQ (pool->run (runs, runs->vacate_next_place(), holding), num_workers);
     EXPECT_EQ (pool->get_num_free_workers(), 0);
 
@@ -721,7 +708,7 @@ TEST (KickRender, ARenderWhileOtherRunsHoldEveryWorkerGoesOnAloneWithTheSameKick
 
     // Once they are free again, the next render has them all.
     release = true;
-    ASSERT_TRUE (comes_true ([&] { return pool->get_num_free_workers() == num_workers; }));
+    ASSERT_TRUE (eventually ([&] { return pool->get_num_free_workers() == num_workers; }));
     const auto again = render.render();
     EXPECT_EQ (render.get_last_num_threads(), 1 + num_workers);
     EXPECT_TRUE (same_samples (*again, *expected));

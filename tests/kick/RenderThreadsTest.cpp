@@ -2,6 +2,7 @@
 #include "kick/KickPartsFixture.h"
 #include "kick/KickRender.h"
 #include "kick/RenderWorkers.h"
+#include "support/Eventually.h"
 
 #include <gtest/gtest.h>
 
@@ -41,14 +42,7 @@ namespace
     template <typename Condition>
     bool settles_to (Condition condition)
     {
-        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds (10);
-        while (! condition())
-        {
-            if (std::chrono::steady_clock::now() > limit)
-                return false;
-            std::this_thread::sleep_for (std::chrono::milliseconds (1));
-        }
-        return true;
+        return eventually (condition, std::chrono::seconds (10), std::chrono::milliseconds (1));
     }
 
     struct Instance

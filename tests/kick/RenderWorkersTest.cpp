@@ -1,4 +1,5 @@
 #include "kick/RenderWorkers.h"
+#include "support/Eventually.h"
 
 #include <gtest/gtest.h>
 
@@ -15,20 +16,6 @@ namespace ormo::test
 {
 namespace
 {
-    /** Waits for a condition that a correct implementation brings about; the long limit
-        only turns a hang into a failure. */
-    template <typename Condition>
-    bool eventually (Condition condition)
-    {
-        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds (20);
-        while (! condition())
-        {
-            if (std::chrono::steady_clock::now() > limit)
-                return false;
-            std::this_thread::yield();
-        }
-        return true;
-    }
 
     /** What the threads of one run did. */
     struct RunRecord
