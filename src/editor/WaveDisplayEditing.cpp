@@ -1,10 +1,13 @@
 #include "editor/WaveDisplay.h"
 
+#include "foundation/LockWithCounter.h"
 #include "kick/VornCurve.h"
 #include "kick/VornSynth.h"
 #include "state/OrmoUndoManager.h"
 #include "state/ParamRegistry.h"
 #include "state/VTHelpers.h"
+
+#include <optional>
 
 namespace ormo
 {
@@ -161,6 +164,10 @@ void WaveDisplay::_drag_fade (const juce::MouseEvent& e)
         const float position = center.convert_to_01 (c);
         if (position != center.get_value_01())
         {
+            // One change for the render, which reads both centres under the state lock.
+            std::optional<LockWithCounter::ScopedLock> pair;
+            if (_fade_converter->state_lock != nullptr)
+                pair.emplace (*_fade_converter->state_lock);
             center.set_value_01_as_part_of_gesture (position);
             value_of (f2_param).set_value_01_as_part_of_gesture (value_of (f2_param).convert_to_01 (f2_new));
         }

@@ -71,6 +71,7 @@ PluginProcessor::~PluginProcessor()
 {
     unlink_from_all();
     stopTimer();
+    _log_processing_mode (ModeLog::pass_ends);
 }
 
 void PluginProcessor::_write_start_up_lines()
@@ -118,10 +119,12 @@ void PluginProcessor::prepareToPlay (double rate, int samples_per_block)
 
     if (auto model = get_model())
         model->prepare_to_play (rate);
+    _log_processing_mode (ModeLog::written_switches);
 }
 
 void PluginProcessor::releaseResources()
 {
+    _log_processing_mode (ModeLog::pass_ends);
 }
 
 void PluginProcessor::_copy_to_output (juce::AudioBuffer<float>& buffer, int num_channels, const Model& model, int offset, int n) noexcept
@@ -135,6 +138,10 @@ void PluginProcessor::_copy_to_output (juce::AudioBuffer<float>& buffer, int num
 void PluginProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) noexcept
 {
     const juce::ScopedNoDenormals no_denormals;
+    // Offline processing may write to the log: a pass that began after a release ended the
+    // last one gets its line here. Real-time processing never gets past the mode check.
+    if (isNonRealtime() && ! _offline_written.load (std::memory_order_relaxed))
+        _log_processing_mode (ModeLog::offline_processing);
     playhead->update_from_host();
 
     bool on = is_on();
@@ -297,9 +304,19 @@ bool PluginProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
 
 void PluginProcessor::setNonRealtime (bool non_realtime) noexcept
 {
-    if (non_realtime != isNonRealtime())
-        _mode_switches.fetch_add (1);
+    const bool was_offline = isNonRealtime();
     juce::AudioProcessor::setNonRealtime (non_realtime);
+    if (non_realtime == was_offline)
+        return;
+    if (non_realtime)
+    {
+        // Offline the switching thread may write, so that a pass shorter than the timer's
+        // period, or one with no message loop, still leaves its line.
+        _log_processing_mode (ModeLog::offline_processing);
+        return;
+    }
+    // This may be a real-time process call: counted here, written off the audio thread.
+    _switches_to_real_time.fetch_add (1);
 }
 
 juce::String PluginProcessor::processing_mode_line (bool offline)
@@ -308,31 +325,30 @@ juce::String PluginProcessor::processing_mode_line (bool offline)
                    : "processing turned real time again";
 }
 
-void PluginProcessor::_log_processing_mode()
+void PluginProcessor::_log_processing_mode (ModeLog what)
 {
-    const int switches = _mode_switches.load();
-    const bool offline = isNonRealtime();
-    const int unseen = switches - _logged_mode_switches;
-    if (unseen <= 0)
-        return;
-    _logged_mode_switches = switches;
+    const juce::ScopedLock sl (_mode_log_lock);
+    const int switches = _switches_to_real_time.load();
+    const bool went_back = switches != _written_switches_to_real_time;
+    _written_switches_to_real_time = switches;
 
-    // Back and forth since the last tick: the pair once, with its count.
-    const int round_trips = (unseen - (offline != _logged_offline ? 1 : 0)) / 2;
-    if (round_trips > 0)
+    // An offline pass ends with a switch back to real time, or when processing stops
+    // (the host releases or removes the instance) while it is still offline.
+    if (_offline_written.load() && (went_back || what == ModeLog::pass_ends))
     {
-        const auto times = round_trips > 1 ? " (" + juce::String (round_trips) + " times)" : juce::String();
-        log_msg (processing_mode_line (! _logged_offline) + times);
-        log_msg (processing_mode_line (_logged_offline) + times);
+        log_msg (processing_mode_line (false));
+        _offline_written = false;
     }
-    if (offline != _logged_offline)
-        log_msg (processing_mode_line (offline));
-    _logged_offline = offline;
+    if (what == ModeLog::offline_processing && isNonRealtime() && ! _offline_written.load())
+    {
+        log_msg (processing_mode_line (true));
+        _offline_written = true;
+    }
 }
 
 void PluginProcessor::timerCallback()
 {
-    _log_processing_mode();
+    _log_processing_mode (ModeLog::written_switches);
     if (const int dropped = _dropped_midi_events.exchange (0); dropped > 0)
         log_error ("left out " + juce::String (dropped) + " MIDI event(s) beyond the room of a sub-block ("
                    + juce::String (_host_midi_room) + " bytes)");

@@ -83,13 +83,17 @@ public:
     bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
 
     /** The host's processing mode, from its prepare step and from every process call (the
-        framework's VST3 client). Counts the switches for the timer, which logs them. Any
-        thread, the audio thread included: no allocation, no lock, no log. */
+        framework's VST3 client). A switch to offline is logged at once by the thread that
+        switches (offline processing may write); a switch back to real time is only counted
+        here, with no allocation, lock or log, since it may come from a real-time process
+        call: the timer, the next prepare, the release or the destructor writes it. */
     void setNonRealtime (bool non_realtime) noexcept override;
 
     void timerCallback() override;
 
-    /** The log lines of a switch of the processing mode. */
+    /** The log lines of a switch of the processing mode. Each offline pass gets both: the
+        first when it begins, the second when processing turns real time again or stops
+        (released or destroyed) while offline. */
     static juce::String processing_mode_line (bool offline);
 
     /** Where the settings file lies: the user data folder, named after the product. */
@@ -124,9 +128,13 @@ private:
     int _sub_block_midi_room = sub_block_midi_bytes; // bytes reserved in _sub_block_midi
     int _host_midi_room = sub_block_midi_bytes;      // of which the host's events take at most
     std::atomic<int> _dropped_midi_events { 0 };
-    std::atomic<int> _mode_switches { 0 };
-    int _logged_mode_switches = 0; // message thread
-    bool _logged_offline = false;  // message thread
+    // The log's account of the offline passes: switches back to real time counted by the
+    // thread that switched, and what the log says now. Written under the lock by the
+    // threads that may log (not the real-time audio thread).
+    juce::CriticalSection _mode_log_lock;
+    std::atomic<int> _switches_to_real_time { 0 };
+    int _written_switches_to_real_time = 0;
+    std::atomic<bool> _offline_written { false };
 
 public:
     /** Editors of this instance now open: the editor raises it when built and lowers it when gone. */
@@ -155,7 +163,13 @@ private:
     static BusesProperties _make_buses (bool is_synth);
     void _write_start_up_lines();
     void _run_simd_self_test_once();
-    void _log_processing_mode();
+    enum class ModeLog
+    {
+        written_switches,   ///< write the switches back to real time that happened
+        offline_processing, ///< as above, then the start of an offline pass (never from real-time processing)
+        pass_ends           ///< processing stops: an offline pass still open ends
+    };
+    void _log_processing_mode (ModeLog what);
     void _copy_to_output (juce::AudioBuffer<float>& buffer, int num_channels, const Model& model, int offset, int n) noexcept;
 
     /** A copy of the host-parameter tree whose parameter entries carry each parameter's

@@ -24,6 +24,11 @@ namespace
 
 JobOutcome run_on_message_thread_and_wait (std::function<void()> job, int timeout_ms, IfNotTaken if_not_taken)
 {
+    return run_on_message_thread_and_wait (std::move (job), timeout_ms, [if_not_taken] { return if_not_taken; });
+}
+
+JobOutcome run_on_message_thread_and_wait (std::function<void()> job, int timeout_ms, const std::function<IfNotTaken()>& decide_at_timeout)
+{
     if (MessageThread::may_act_for_it())
     {
         job();
@@ -44,6 +49,8 @@ JobOutcome run_on_message_thread_and_wait (std::function<void()> job, int timeou
 
     if (posted && pending->done.wait (timeout_ms))
         return JobOutcome::ran_on_message_thread;
+
+    const auto if_not_taken = decide_at_timeout();
 
     if (posted && if_not_taken == IfNotTaken::leave_posted)
         return JobOutcome::left_for_message_thread;

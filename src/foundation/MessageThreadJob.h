@@ -29,4 +29,9 @@ enum class IfNotTaken
     the job is done with when this returns, so it may refer to the caller's locals.
     Not for the audio thread. */
 JobOutcome run_on_message_thread_and_wait (std::function<void()> job, int timeout_ms, IfNotTaken if_not_taken);
+
+/** As above, with what to do at the time-out decided then, not when the job is handed
+    over: what the caller's choice depends on may have changed during the wait. The
+    decision runs on the calling thread, before anything else happens to the job. */
+JobOutcome run_on_message_thread_and_wait (std::function<void()> job, int timeout_ms, const std::function<IfNotTaken()>& decide_at_timeout);
 } // namespace ormo

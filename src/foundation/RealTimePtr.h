@@ -15,7 +15,12 @@ namespace ormo
     which later frees it on the message thread); the audio thread adopts the newest
     one whenever it gets the spin flag at the first try and otherwise keeps the one
     it has. Published objects are never changed: writers copy get_next(), change
-    the copy and publish it. */
+    the copy and publish it.
+
+    While the host processes non-real-time, the processing thread may be the writer
+    instead (the kick's render before notes start): it publishes, takes the newest
+    object for certain (share_newest) and frees what nobody uses (release_unused).
+    One writer at a time either way. */
 template <typename T>
 class RealTimePtr
 {
@@ -38,18 +43,19 @@ public:
     {
         const juce::SpinLock::ScopedLockType sl (_flag);
         if (p != nullptr)
-            ReleasePool::add_to_global (p);
+            ReleasePool::add_to_global (p, _publisher);
         _next = p;
         _current = p;
         _next_raw.store (p.get(), std::memory_order_release);
     }
 
-    /** Publishes a new object. Message thread only, one writer. */
+    /** Publishes a new object. One writer at a time: the message thread, or the
+        processing thread while the host processes non-real-time; never a real-time thread. */
     void set_next (const Ptr& p)
     {
         const juce::SpinLock::ScopedLockType sl (_flag);
         if (p != nullptr)
-            ReleasePool::add_to_global (p);
+            ReleasePool::add_to_global (p, _publisher);
         _next = p;
         _next_raw.store (p.get(), std::memory_order_release);
     }
@@ -95,11 +101,24 @@ public:
             holder = _current;
     }
 
-    /** The newest published object. Message thread; waits for the flag. */
+    /** The newest published object. Any thread but a real-time one; waits for the flag. */
     Ptr get_next() const
     {
         const juce::SpinLock::ScopedLockType sl (_flag);
         return _next;
+    }
+
+    /** Frees, on the calling thread, the objects this hand-over published that nobody
+        holds any more (neither current, nor next, nor a reader's holder). For the writer
+        while the host processes non-real-time, where no message loop may run to sweep the
+        pool; waits for the pool's lock and frees, so never on a real-time thread. */
+    void release_unused() { ReleasePool::release_unused_of (_publisher); }
+
+    /** The objects of this hand-over the release pool holds now. */
+    int get_num_pooled() const
+    {
+        ReleasePool::Share pool;
+        return pool->get_num_entries_of (_publisher);
     }
 
 private:
@@ -120,6 +139,8 @@ private:
 
     Ptr _current;
     Ptr _next;
+    // Names this hand-over's objects in the pool; never used again by another one.
+    const ReleasePool::PublisherId _publisher = ReleasePool::new_publisher_id();
     mutable juce::SpinLock _flag;
     std::atomic<T*> _next_raw { nullptr };
 };

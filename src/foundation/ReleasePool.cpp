@@ -1,10 +1,17 @@
 #include "foundation/ReleasePool.h"
 
+#include <atomic>
 #include <mutex>
 #include <vector>
 
 namespace ormo
 {
+ReleasePool::PublisherId ReleasePool::new_publisher_id() noexcept
+{
+    static std::atomic<PublisherId> last { 0 };
+    return ++last;
+}
+
 ReleasePool::ReleasePool()
 {
     startTimer (sweep_interval_ms);
@@ -44,7 +51,7 @@ ReleasePool::~ReleasePool()
 
     // This runs under the shared-resource spin lock, which an entry's destructor that
     // publishes again would wait for forever: the entries are released after it.
-    juce::Array<std::shared_ptr<void>> entries;
+    juce::Array<Entry> entries;
     {
         const juce::ScopedLock sl (_lock);
         entries.swapWith (_entries);
@@ -52,7 +59,7 @@ ReleasePool::~ReleasePool()
     auto& waiting = leftovers();
     const std::lock_guard<std::mutex> guard (waiting.mutex);
     for (auto& entry : entries)
-        waiting.entries.push_back (std::move (entry));
+        waiting.entries.push_back (std::move (entry.object));
 }
 
 void ReleasePool::release_leftovers()
@@ -71,11 +78,36 @@ void ReleasePool::release_leftovers()
     }
 }
 
-void ReleasePool::add_to_global (const std::shared_ptr<void>& object)
+void ReleasePool::add_to_global (const std::shared_ptr<void>& object, PublisherId publisher)
 {
     Share pool;
     const juce::ScopedLock sl (pool->_lock);
-    pool->_entries.add (object);
+    pool->_entries.add ({ object, publisher });
+}
+
+void ReleasePool::release_unused_of (PublisherId publisher)
+{
+    Share pool;
+    pool->_release_unused_of (publisher);
+}
+
+void ReleasePool::_release_unused_of (PublisherId publisher)
+{
+    if (publisher == 0)
+        return; // entries without a publisher are the timer's alone
+    std::vector<std::shared_ptr<void>> unused;
+    {
+        const juce::ScopedLock sl (_lock);
+        _entries.removeIf ([&] (Entry& entry) {
+            if (entry.publisher != publisher || (entry.object != nullptr && entry.object.use_count() > 1))
+                return false;
+            unused.push_back (std::move (entry.object));
+            return true;
+        });
+    }
+    // Freed after the lock is left: the message thread's publications need not wait for
+    // the destructors, and a destructor that publishes again takes the lock itself.
+    unused.clear();
 }
 
 void ReleasePool::sweep()
@@ -83,7 +115,7 @@ void ReleasePool::sweep()
     const juce::ScopedLock sl (_lock);
     for (int i = _entries.size(); --i >= 0;)
     {
-        auto& entry = _entries.getReference (i);
+        auto& entry = _entries.getReference (i).object;
         if (entry != nullptr && entry.use_count() > 1)
             continue;
 
@@ -99,6 +131,16 @@ int ReleasePool::get_num_entries() const
 {
     const juce::ScopedLock sl (_lock);
     return _entries.size();
+}
+
+int ReleasePool::get_num_entries_of (PublisherId publisher) const
+{
+    const juce::ScopedLock sl (_lock);
+    int count = 0;
+    for (const auto& entry : _entries)
+        if (entry.publisher == publisher)
+            ++count;
+    return count;
 }
 
 void ReleasePool::timerCallback()

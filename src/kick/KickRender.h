@@ -22,7 +22,11 @@ namespace ormo
     curves; then estimates the kick's pitch.
 
     The caller fills the inputs (layer snapshots, curve snapshots with their amounts and
-    the settings below) and calls `render` on the message thread. The ladder is one
+    the settings below) and calls `render`: the kick's synthesiser does so on the message
+    thread (its timer, a state load there), on the host's thread (its prepare step, a state
+    load there) and, while the host processes non-real-time, on the processing thread
+    before notes start; one render at a time, under the synthesiser's render lock. Never
+    on a real-time thread. The ladder is one
     serial chain, run on the calling thread; the rest of the work runs beside it on those
     of the process's render workers that no other render holds (every renderer of the
     process shares them), and the result does not depend on how the work was shared. */
@@ -79,7 +83,8 @@ public:
     ~KickRender();
 
     /** Renders a new kick from the inputs; raises `render_count` and sets the pitch texts.
-        Message thread only; never called while `busy`. */
+        One caller at a time, on any thread but a real-time one (see the class); never
+        called while `busy`. Allocates and waits for the render workers. */
     std::shared_ptr<juce::Array<float>> render();
 
     /** What a render feeds its ladder, so that the ladder can be measured alone on the very

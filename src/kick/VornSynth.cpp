@@ -53,6 +53,7 @@ VornSynth::VornSynth (PluginProcessor* owner, VornModel* kick_model)
     fade_out_center_param = get ("fade_out_center");
     fade_out_length_param = get ("fade_out_length");
     fade_converter = std::make_shared<VornFadeConverter> (fade_1_center_param, fade_2_center_param, fade_min_gap);
+    fade_converter->state_lock = model->state_lock;
     master_gain_param = get ("master_gain");
     for (int i = 0; i < KickRender::num_curves; ++i)
         curve_amount_params[i] = get (curve_amount_ids[i]);
@@ -203,15 +204,34 @@ void VornSynth::update_now()
 
 void VornSynth::update_for_offline_notes()
 {
+    // The kicks of earlier notes that nothing plays any more: a bounce that runs no
+    // message loop frees them here, or it would keep every kick it rendered.
+    rendered_kick.release_unused();
+
+    // After a stall each note tries the lock once, until a try gets it again: a thread
+    // that keeps it would otherwise cost every note the whole wait.
     auto& state_lock = *model->state_lock;
-    const auto give_up_at = juce::Time::getMillisecondCounterHiRes() + TheState::host_state_wait_ms;
+    const bool stalled = _state_lock_stalled.load (std::memory_order_relaxed);
+    const auto give_up_at = juce::Time::getMillisecondCounterHiRes() + (stalled ? 0 : TheState::host_state_wait_ms);
     while (! state_lock.try_lock())
     {
         if (juce::Time::getMillisecondCounterHiRes() >= give_up_at)
+        {
+            if (! stalled)
+            {
+                _state_lock_stalled.store (true, std::memory_order_relaxed);
+                model->log_error (offline_stall_line());
+            }
             return;
+        }
         juce::Thread::sleep (1);
     }
     std::unique_lock<LockWithCounter> state_guard (state_lock, std::adopt_lock);
+    if (stalled)
+    {
+        _state_lock_stalled.store (false, std::memory_order_relaxed);
+        model->log_msg (offline_stall_end_line());
+    }
 
     const juce::ScopedLock render_guard (_render_lock);
     const double rate = _rate_for_next_render.load();
@@ -221,6 +241,17 @@ void VornSynth::update_for_offline_notes()
     auto inputs = RenderInputsRecord::of (renderer);
     if (! inputs.same_as (_published_inputs))
         _render_and_publish (rate, std::move (inputs));
+}
+
+juce::String VornSynth::offline_stall_line()
+{
+    return "offline notes play the last kick: the state lock was held for more than " + juce::String (TheState::host_state_wait_ms)
+           + " ms; each note tries it once until it is free again";
+}
+
+juce::String VornSynth::offline_stall_end_line()
+{
+    return "offline notes render their kick again: the state lock is free";
 }
 
 juce::String VornSynth::get_pitch_note_text() const
@@ -267,10 +298,19 @@ void VornSynth::_render_and_publish (double rate, RenderInputsRecord inputs)
         _tell_rendered (count);
         return;
     }
+
+    // One message in flight at most, carrying the newest count when it runs: a bounce
+    // with no message loop renders before every changed note and must not pile them up.
+    _count_to_tell.store (count);
+    if (_tell_posted.exchange (true))
+        return;
     auto weak = _weak_self;
-    juce::MessageManager::callAsync ([weak, count] {
+    juce::MessageManager::callAsync ([weak] {
         if (auto* self = dynamic_cast<VornSynth*> (weak.get()))
-            self->_tell_rendered (count);
+        {
+            self->_tell_posted = false;
+            self->_tell_rendered (self->_count_to_tell.load());
+        }
     });
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/Synth.h"
+#include "foundation/LockWithCounter.h"
 #include "foundation/RealTimePtr.h"
 #include "foundation/Receiver.h"
 #include "foundation/Signal.h"
@@ -46,6 +47,11 @@ struct VornFadeConverter
     std::shared_ptr<PluginParam> fade_1_center_param;
     std::shared_ptr<PluginParam> fade_2_center_param;
     float min_gap = 0.0001f;
+
+    /** The instance's state lock, held while an edit moves fade 1 and fade 2 together: the
+        render reads both centres under it (offline on the processing thread), so it never
+        sees one moved without the other. */
+    std::shared_ptr<LockWithCounter> state_lock;
 };
 
 /** The kick's synthesiser. On the audio side its base does all note handling for the
@@ -90,9 +96,16 @@ public:
         does, so these notes start with the kick of their block. Reads the inputs under the
         state lock, so a state being applied is read whole; a lock another thread holds
         longer than host_state_wait_ms leaves the published kick (that thread may be
-        waiting for the host, and the host for this block). Processing thread, never in
-        real time: waits and allocates. */
+        waiting for the host, and the host for this block): the stall is logged once, and
+        later notes try the lock once, without the wait, until a try gets it. First frees
+        the kicks this synthesiser published that nothing plays any more, since a bounce
+        may run no message loop to do it. Processing thread, never in real time: waits,
+        allocates and frees. */
     void update_for_offline_notes();
+
+    /** The log lines of a stall of the offline notes and of its end. */
+    static juce::String offline_stall_line();
+    static juce::String offline_stall_end_line();
 
     /** Whether the notes of the sub-block being rendered take the newest kick for certain
         (waiting for the hand-over) because the host processes non-real-time. Set by the
@@ -186,5 +199,13 @@ private:
     juce::CriticalSection _render_lock;
     RenderInputsRecord _published_inputs;
     juce::WeakReference<Receiver> _weak_self;
+
+    // A stall of the state lock met by the offline notes; the processing thread's.
+    std::atomic<bool> _state_lock_stalled { false };
+
+    // The count a render off the message thread tells, and whether a message to tell
+    // it is in flight.
+    std::atomic<int> _count_to_tell { -1 };
+    std::atomic<bool> _tell_posted { false };
 };
 } // namespace ormo

@@ -43,12 +43,39 @@ TheState::TheState (int instance,
     parts_tree.setProperty (ID::UNSAVED_STATE, false, nullptr);
     apvts->state.appendChild (parts_tree, nullptr);
     apvts->state.addListener (this);
+
+    _stop_framework_parameter_flush();
+    _parameter_flush.startTimer (parameter_flush_ms);
 }
 
 TheState::~TheState()
 {
+    _parameter_flush.stopTimer();
     unlink_from_all();
     apvts->state.removeListener (this);
+}
+
+void TheState::_stop_framework_parameter_flush()
+{
+    // The framework's parameter tree runs this copy on a timer of the message thread that
+    // takes none of our locks. Its timer is a private base class, which a C-style cast may
+    // reach (the language allows it for an inaccessible base). From another thread a tick
+    // already under way may start it again as it ends; the next tick of ours stops it then.
+    auto& framework_timer = (juce::Timer&) *apvts;
+    framework_timer.stopTimer();
+}
+
+void TheState::_flush_parameter_entries()
+{
+    if (((juce::Timer&) *apvts).isTimerRunning())
+        _stop_framework_parameter_flush();
+
+    // Whoever holds the lock reads or writes the tree (a state being applied, a host's
+    // state request): the values follow with a later tick.
+    if (! state_lock->try_lock())
+        return;
+    ParamEntryWriter::write_all (*apvts, nullptr);
+    state_lock->unlock();
 }
 
 void TheState::_register (Listener* listener)

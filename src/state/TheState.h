@@ -23,13 +23,20 @@ class ParamRegistry;
 
     Lock order: the state lock (LockWithCounter) is always taken before the
     framework's parameter-tree lock, never waited for while holding it. The
-    framework's parameter flush writes PARAM values under its own lock and calls
-    back into valueTreePropertyChanged; that path only tries the state lock, and
-    when another thread holds it the message thread marks the state unsaved
-    later. So the unsaved flag is written under the state lock on every path,
-    and the host's state request, which copies the live tree under that lock on
-    the host's thread, never meets a half-written flag. The state lock is never
-    held across a wait for the message thread.
+    framework's parameter flush (its copyState) writes PARAM values under its own
+    lock and calls back into valueTreePropertyChanged; that path only tries the
+    state lock, and when another thread holds it the message thread marks the
+    state unsaved later. So the unsaved flag is written under the state lock on
+    every path, and the host's state request, which copies the live tree under
+    that lock on the host's thread, never meets a half-written flag. The state
+    lock is never held across a wait for the message thread.
+
+    Every writer of the live tree holds the state lock, so that a state applied on
+    a host's thread (offline, see set_plugin_state) never meets the message thread
+    writing it. That includes the periodic copy of the host parameters' values into
+    their PARAM entries: the framework's timer that does it takes none of our locks,
+    so it is stopped and this class does the same copy on its own timer under the
+    state lock (_flush_parameter_entries).
 
     The framework's tree has no undo manager: a PARAM value reaches the undo
     history only when an editor gesture or a load records it (ParamEntryWriter),
@@ -145,6 +152,10 @@ public:
     /** How long a host thread waits for a state it handed to the message thread. */
     static constexpr int host_state_wait_ms = 5000;
 
+    /** How often the host parameters' values are copied into their PARAM entries, as the
+        framework's parameter tree would (its timer runs at 10 Hz). */
+    static constexpr int parameter_flush_ms = 100;
+
     juce::ValueTree get_parts_tree() const { return parts_tree; }
     juce::ValueTree get_default_state() const { return default_state; }
     Part* get_part (const juce::String& type_name) const;
@@ -178,6 +189,26 @@ public:
     Signal<juce::String, float> _on_unmatched_param;
 
 private:
+    /** The message thread's copy of the parameter values into their entries. */
+    class ParameterFlushTimer : public juce::Timer
+    {
+    public:
+        explicit ParameterFlushTimer (TheState& owner) : _owner (owner) {}
+        void timerCallback() override { _owner._flush_parameter_entries(); }
+
+    private:
+        TheState& _owner;
+    };
+
+    /** Copies every host parameter's value into its PARAM entry when the state lock is
+        free, else leaves it to the next tick; makes sure the framework's own timer for
+        this stays stopped. Message thread. */
+    void _flush_parameter_entries();
+
+    /** Stops the framework's timer that copies parameter values into the tree. Any
+        thread; on the message thread no tick of it can be running meanwhile. */
+    void _stop_framework_parameter_flush();
+
     void _register (Listener* listener);
     void _mark_unsaved();
     void _mark_unsaved_from_parameter_flush();
@@ -212,8 +243,11 @@ private:
     /** Applies a state nobody else holds (decoded here, or a copy), on the message thread;
         `offline` as for set_plugin_state. */
     void _set_own_state (juce::ValueTree state, juce::String transaction_name, const juce::StringArray& keep, bool offline = false);
-    /** With `own`, the state is nobody else's: its parts' children move into the live tree. */
-    void _apply_state_after_validator_wait (const juce::ValueTree& state, const juce::String& transaction_name, const juce::StringArray& keep, bool own);
+    /** With `own`, the state is nobody else's: its parts' children move into the live tree.
+        `order` counts the hand-overs: a state handed over before the last one applied is
+        left out. Holds the state lock throughout. */
+    void _apply_state_after_validator_wait (const juce::ValueTree& state, const juce::String& transaction_name, const juce::StringArray& keep, bool own,
+                                            juce::uint64 order);
     void _apply_state (const juce::ValueTree& state, const juce::String& transaction_name, const juce::StringArray& keep, bool own);
     void _end_transaction (bool any_property_not_updated);
     bool _is_valid_state (const juce::ValueTree& state) const;
@@ -221,12 +255,18 @@ private:
     juce::ValueTree _decode (const void* data, int size, bool use_xml, bool& readable);
 
     bool _any_property_not_updated = false;
-    bool _is_setting_state = false;
-    int _dirty_flag_counter = 0;
+    // Read by the tree's listeners, which run on whichever thread writes the tree.
+    std::atomic<bool> _is_setting_state { false };
+    std::atomic<int> _dirty_flag_counter { 0 };
+    // States handed over to be applied, and the place of the last one applied (state lock).
+    std::atomic<juce::uint64> _handed_over_states { 0 };
+    juce::uint64 _applied_state_order = 0;
     juce::int64 _max_state_bytes = 0;
 
     // Made on the message thread at construction, so that copies taken on a host
     // thread never create the weak-reference master there.
     juce::WeakReference<Receiver> _weak_self;
+
+    ParameterFlushTimer _parameter_flush { *this };
 };
 } // namespace ormo

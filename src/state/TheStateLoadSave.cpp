@@ -242,7 +242,7 @@ void TheState::set_plugin_state (juce::ValueTree state, juce::String transaction
 {
     if (_applies_here())
     {
-        _apply_state_after_validator_wait (state, transaction_name, keep, false);
+        _apply_state_after_validator_wait (state, transaction_name, keep, false, ++_handed_over_states);
         return;
     }
     // The caller may go on using its tree on its own thread.
@@ -251,22 +251,26 @@ void TheState::set_plugin_state (juce::ValueTree state, juce::String transaction
 
 void TheState::_set_own_state (juce::ValueTree state, juce::String transaction_name, const juce::StringArray& keep, bool offline)
 {
+    const auto order = ++_handed_over_states;
     if (_applies_here())
     {
-        _apply_state_after_validator_wait (state, transaction_name, keep, true);
+        _apply_state_after_validator_wait (state, transaction_name, keep, true, order);
         return;
     }
 
     // Applied on the message thread; the host's call returns once it has been
     // applied, so that a state request right after it sees the new state. A bounce
     // goes on with the state, so offline the host's thread takes it over from a message
-    // thread that is blocked, as long as no widget listens.
-    const auto if_not_taken = offline && open_editors.load() == 0 ? IfNotTaken::run_here : IfNotTaken::leave_posted;
+    // thread that is blocked, as long as no widget listens; whether one does is asked
+    // when the wait is over, since an editor may have opened meanwhile.
     auto weak = _weak_self;
-    const auto outcome = run_on_message_thread_and_wait ([weak, state, transaction_name, keep] {
-        if (auto* receiver = weak.get())
-            static_cast<TheState*> (receiver)->_apply_state_after_validator_wait (state, transaction_name, keep, true);
-    }, host_state_wait_ms, if_not_taken);
+    const auto outcome = run_on_message_thread_and_wait (
+        [weak, state, transaction_name, keep, order] {
+            if (auto* receiver = weak.get())
+                static_cast<TheState*> (receiver)->_apply_state_after_validator_wait (state, transaction_name, keep, true, order);
+        },
+        host_state_wait_ms,
+        [this, offline] { return offline && open_editors.load() == 0 ? IfNotTaken::run_here : IfNotTaken::leave_posted; });
     if (outcome == JobOutcome::left_for_message_thread)
         log_error ("host state not applied within " + juce::String (host_state_wait_ms) + " ms; it is applied later on the message thread");
     else if (outcome == JobOutcome::ran_on_calling_thread)
@@ -282,10 +286,26 @@ bool TheState::_applies_here() const
 }
 
 void TheState::_apply_state_after_validator_wait (const juce::ValueTree& state, const juce::String& transaction_name, const juce::StringArray& keep,
-                                                  bool own)
+                                                  bool own, juce::uint64 order)
 {
     if (is_validator_host)
-        juce::Thread::sleep (1000);
+        juce::Thread::sleep (1000); // before the lock, as every wait
+
+    // The whole apply under the state lock, as a patch load: one state at a time, whichever
+    // thread applies it, and never while the message thread writes the live tree, whose
+    // every writer takes this lock (the host-parameter entries included, see
+    // _flush_parameter_entries). Offline a host's thread may apply while the message thread
+    // is blocked; if it resumes meanwhile, it waits or leaves its writes for later.
+    const LockWithCounter::ScopedLock guard (*state_lock);
+
+    // A state left posted to a blocked message thread may arrive after a newer one that
+    // the host's thread applied itself: the host's newest state stays.
+    if (order < _applied_state_order)
+    {
+        log_error ("host state left out: a state the host handed over later has been applied");
+        return;
+    }
+    _applied_state_order = order;
     _apply_state (state, transaction_name, keep, own);
 }
 
@@ -463,7 +483,7 @@ void TheState::_end_transaction (bool any_property_not_updated)
         {
             auto* self = static_cast<TheState*> (receiver);
             --self->_dirty_flag_counter;
-            self->log_msg ("dirty flag counter after delay reached " + juce::String (self->_dirty_flag_counter));
+            self->log_msg ("dirty flag counter after delay reached " + juce::String (self->_dirty_flag_counter.load()));
             self->set_has_unsaved_changes (any_property_not_updated);
         }
     });

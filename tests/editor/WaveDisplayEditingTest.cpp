@@ -1,6 +1,9 @@
 #include "editor/WaveDisplayFixture.h"
 #include "widgets/WidgetTestSupport.h"
 
+#include <thread>
+#include <vector>
+
 namespace ormo::test
 {
 namespace
@@ -91,6 +94,41 @@ TEST_F (WaveDisplayEditing, AFadeOneDragIsOneUndoStepThatRestoresAllThreeParamet
     EXPECT_NEAR (ranged ("fade_2_center"), 0.25, 1.0e-5);
     EXPECT_NEAR (ranged ("fade_1_length"), 0.02, 1.0e-5);
     EXPECT_FALSE (undo().canUndo()) << "the whole drag was one step";
+}
+
+TEST_F (WaveDisplayEditing, AFadeOneDragMovesBothCentresAsOneChangeForTheRender)
+{
+    set_fades (0.05f, 0.02f, 0.25f, 0.2f, 0.5f, 0.2f);
+    const float absolute_2 = synth.fade_converter->get_fade_2_absolute_center();
+
+    // Whenever a centre changes, a thread reads the pair as the offline render does, under
+    // the state lock, if it can have it now: it never finds fade 2 moved.
+    Receiver listener;
+    std::vector<float> seen;
+    int changes = 0;
+    auto read_as_the_render = [&] (float) {
+        ++changes;
+        std::thread render ([&] {
+            if (! model.state_lock->try_lock())
+                return;
+            seen.push_back (synth.fade_converter->get_fade_2_absolute_center());
+            model.state_lock->unlock();
+        });
+        render.join();
+    };
+    for (const auto* id : { "fade_1_center", "fade_2_center" })
+        model.param_registry->get_param (id)->float_value->_on_value01_changed.connect (&listener, read_as_the_render);
+
+    const auto from = grab_centre (0);
+    drag (from, { axis().x_of (0.12), from.y });
+    const juce::Point<float> back { axis().x_of (0.02), from.y };
+    drag (grab_centre (0), back);
+
+    EXPECT_GE (changes, 4) << "both centres changed in each drag";
+    for (const float absolute : seen)
+        EXPECT_NEAR (absolute, absolute_2, 1.0e-4f) << "the render read fade 1 moved without fade 2";
+    EXPECT_NEAR (synth.fade_converter->get_fade_2_absolute_center(), absolute_2, 1.0e-4f);
+    EXPECT_NEAR (ranged ("fade_1_center"), time_at_pixel (back.x), 1.0e-4) << "the drags moved fade 1";
 }
 
 TEST_F (WaveDisplayEditing, GrabDragsStopAtTheirNeighboursAndAtZero)

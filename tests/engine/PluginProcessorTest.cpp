@@ -398,46 +398,92 @@ TEST (PluginProcessorLogTest, EachInstanceAnnouncesItselfAndTheSelfTestRunsOnceP
     EXPECT_TRUE (TheLog::get_log_file().existsAsFile());
 }
 
-TEST (PluginProcessorLogTest, TheTimerLogsEachSwitchBetweenRealTimeAndOfflineProcessing)
+TEST (PluginProcessorLogTest, EachOfflinePassIsLoggedWhenItBeginsAndWhenItEnds)
 {
-    HostedProcessor<> processor;
-    const auto tag = "(" + juce::String (processor.get_instance_number()) + ") ";
+    auto processor = std::make_unique<HostedProcessor<>>();
+    const auto tag = "(" + juce::String (processor->get_instance_number()) + ") ";
     const auto offline = tag + PluginProcessor::processing_mode_line (true);
     const auto real_time = tag + PluginProcessor::processing_mode_line (false);
     auto lines = [&] { return std::make_pair (test::count_in_log (offline), test::count_in_log (real_time)); };
     ASSERT_EQ (lines(), std::make_pair (0, 0));
 
-    // The host sets the mode with every process call; only a switch counts, and the line
-    // is written by the timer, off the thread that switched.
+    // The host sets the mode with every process call, here on a thread of its own; only a
+    // switch counts. A switch to offline is written at once by the thread that switched; a
+    // switch back, which may come from a real-time process call, waits for a thread that
+    // may write: the timer, or the next switch to offline, which writes it first.
     struct Case
     {
         std::vector<bool> modes_between_ticks;
+        std::pair<int, int> lines_before_the_tick;
         std::pair<int, int> lines_after_the_tick;
     };
     const std::vector<Case> cases {
-        { { false, false }, { 0, 0 } },
-        { { true, true, true }, { 1, 0 } },
-        { { true }, { 1, 0 } },
-        { { false, false }, { 1, 1 } },
-        { { true, false }, { 2, 2 } },             // a short bounce between two ticks
-        { { true, false, true, false }, { 3, 3 } }, // two of them, one pair of lines
-        { { true, false, true }, { 5, 4 } },
-        { { false }, { 5, 5 } },
+        { { false, false }, { 0, 0 }, { 0, 0 } },
+        { { true, true, true }, { 1, 0 }, { 1, 0 } },
+        { { true }, { 1, 0 }, { 1, 0 } },
+        { { false, false }, { 1, 0 }, { 1, 1 } },
+        { { true, false }, { 2, 1 }, { 2, 2 } },             // a pass shorter than the timer's period
+        { { true, false, true, false }, { 4, 3 }, { 4, 4 } }, // two of them, each with its lines
+        { { true, false, true }, { 6, 5 }, { 6, 5 } },
+        { { false }, { 6, 5 }, { 6, 6 } },
     };
     for (size_t i = 0; i < cases.size(); ++i)
     {
         SCOPED_TRACE ("case " + std::to_string (i));
         for (const bool mode : cases[i].modes_between_ticks)
         {
-            std::thread audio ([&processor, mode] { processor.setNonRealtime (mode); });
+            std::thread audio ([&processor, mode] { processor->setNonRealtime (mode); });
             audio.join();
         }
-        EXPECT_EQ (lines(), std::make_pair (i == 0 ? 0 : cases[i - 1].lines_after_the_tick.first, i == 0 ? 0 : cases[i - 1].lines_after_the_tick.second))
-            << "nothing written before the tick";
-        processor.timerCallback();
+        EXPECT_EQ (lines(), cases[i].lines_before_the_tick);
+        processor->timerCallback();
         EXPECT_EQ (lines(), cases[i].lines_after_the_tick);
     }
-    EXPECT_EQ (test::count_in_log (real_time + " (2 times)"), 1);
+
+    // The lines come in the order of the switches.
+    const auto log = TheLog::get_log_file().loadFileAsString();
+    int last_offline = -1, last_real_time = -1;
+    for (int at = log.indexOf (tag + "processing turned "); at >= 0; at = log.indexOf (at + 1, tag + "processing turned "))
+    {
+        const bool is_offline = log.substring (at).startsWith (offline);
+        EXPECT_NE (is_offline, last_offline > last_real_time) << "two lines of the same kind in a row at " << at;
+        (is_offline ? last_offline : last_real_time) = at;
+    }
+
+    // Processing that stops while offline ends the pass: released, and removed with no
+    // message loop (no tick) between the pass and the end.
+    processor->prepareToPlay (48000.0, 256);
+    processor->setNonRealtime (true);
+    processor->releaseResources();
+    EXPECT_EQ (lines(), std::make_pair (7, 7)) << "released while offline";
+    processor->releaseResources();
+    EXPECT_EQ (lines(), std::make_pair (7, 7)) << "a second release writes nothing";
+
+    // Prepared again and still offline: the next offline block begins a new pass.
+    processor->prepareToPlay (48000.0, 256);
+    auto buffer = filled_buffer (2, 256, 0.0f);
+    juce::MidiBuffer midi;
+    processor->processBlock (buffer, midi);
+    processor->processBlock (buffer, midi);
+    EXPECT_EQ (lines(), std::make_pair (8, 7)) << "an offline block after the release";
+
+    // A second instance (open meanwhile, so it has a number of its own) whose switch back
+    // came from a process call and that nothing wrote before the instance went.
+    auto second = std::make_unique<HostedProcessor<>>();
+    const auto second_tag = "(" + juce::String (second->get_instance_number()) + ") ";
+    const auto second_offline = second_tag + PluginProcessor::processing_mode_line (true);
+    const auto second_real_time = second_tag + PluginProcessor::processing_mode_line (false);
+
+    processor.reset();
+    EXPECT_EQ (lines(), std::make_pair (8, 8)) << "removed while offline";
+
+    second->setNonRealtime (true);
+    std::thread audio ([&second] { second->setNonRealtime (false); });
+    audio.join();
+    EXPECT_EQ (test::count_in_log (second_offline), 1);
+    EXPECT_EQ (test::count_in_log (second_real_time), 0);
+    second.reset();
+    EXPECT_EQ (test::count_in_log (second_real_time), 1);
 }
 } // namespace
 } // namespace ormo

@@ -249,6 +249,51 @@ TEST_F (HandOver, TheOfflineReaderWaitsForTheFlagAndTakesTheNewestForCertain)
     EXPECT_EQ (holder.use_count(), held);
 }
 
+TEST_F (HandOver, TheOfflineWriterFreesWhatNobodyHoldsOfItsOwnOnItsThreadAndNothingElse)
+{
+    // An offline writer publishes on its own thread; objects of another hand-over and an
+    // untagged entry sit in the same pool.
+    RealTimePtr<Probe> other;
+    other.set_current_and_next (probe (100));
+    other.set_next (probe (101));
+    other.get_current(); // 100 is held by the pool alone now
+    ReleasePool::add_to_global (probe (200));
+
+    std::shared_ptr<Probe> voice; // a reader that keeps the object it started with
+    std::thread::id writer;
+    std::thread offline ([&] {
+        writer = std::this_thread::get_id();
+        ptr.set_current_and_next (probe (0));
+        ptr.share_newest (voice);
+        for (int id = 1; id <= 4; ++id)
+            ptr.set_next (probe (id));
+        ptr.share_newest (voice); // the reader moves on to 4; 0 to 3 are nobody's now
+        ptr.set_next (probe (5));  // next, not yet taken by any reader
+        EXPECT_EQ (ptr.get_num_pooled(), 6);
+        ptr.release_unused();
+    });
+    offline.join();
+
+    const auto by = destructions.snapshot();
+    for (int id = 0; id <= 3; ++id)
+    {
+        ASSERT_TRUE (by.count (id)) << id << " is freed";
+        EXPECT_EQ (by.at (id), writer) << id << " is freed on the writer's thread";
+    }
+    EXPECT_FALSE (destructions.destroyed (4)) << "the reader's and current";
+    EXPECT_FALSE (destructions.destroyed (5)) << "the next";
+    EXPECT_FALSE (destructions.destroyed (100)) << "another hand-over's object waits for the sweep";
+    EXPECT_FALSE (destructions.destroyed (200)) << "an entry of no hand-over waits for the sweep";
+    EXPECT_EQ (ptr.get_num_pooled(), 2);
+    EXPECT_EQ (other.get_num_pooled(), 2);
+
+    // Once the reader lets go and a newer object is taken, the writer frees 4 as well.
+    ptr.share_newest (voice);
+    ptr.release_unused();
+    EXPECT_TRUE (destructions.destroyed (4));
+    EXPECT_EQ (ptr.get_num_pooled(), 1);
+}
+
 TEST (ReleasePool, WithoutAnyHolderAddCreatesAndDestroysThePool)
 {
     Destructions destructions;

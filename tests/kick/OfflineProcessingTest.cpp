@@ -6,6 +6,9 @@
 #include "kick/KickModelFixture.h"
 #include "kick/KickPartsFixture.h"
 
+#include "support/LogReader.h"
+
+#include <atomic>
 #include <cmath>
 #include <thread>
 
@@ -246,5 +249,123 @@ TEST (OfflineProcessing, AHostStateTheBlockedMessageThreadDoesNotTakeIsAppliedBy
     ASSERT_NE (kick.note(), loaded);
     load_on_a_host_thread();
     EXPECT_EQ (kick.note(), loaded);
+
+    // Whether an editor is open is asked when the wait is over: one opened while the host's
+    // thread waited keeps the state posted for the message thread.
+    kick.processor->setStateInformation (other.getData(), (int) other.getSize());
+    const auto reloaded = kick.note();
+    ASSERT_NE (reloaded, loaded);
+    std::atomic<bool> returned { false };
+    std::thread host ([&] {
+        kick.processor->setStateInformation (state.getData(), (int) state.getSize());
+        returned = true;
+    });
+    juce::Thread::sleep (TheState::host_state_wait_ms / 5);
+    ASSERT_FALSE (returned.load());
+    kick.processor->open_editors = 1;
+    host.join();
+    EXPECT_EQ (kick.note(), reloaded) << "left for the message thread";
+    EXPECT_TRUE (run_message_loop_until ([&] { return kick.note() == loaded; }, 10000));
+    kick.processor->open_editors = 0;
+}
+
+TEST (OfflineProcessing, ALongBounceWithNoMessageLoopKeepsAFewKicksAndEveryNoteItsOwn)
+{
+    // The Gain curve amount moves before every note, so every note renders a kick of its own.
+    constexpr int num_notes = 64;
+    auto gain_at = [] (int note) { return 0.2f + 0.6f * (float) note / (float) (num_notes - 1); };
+
+    std::vector<std::vector<float>> notes;
+    int most_pooled = 0;
+    int renders = 0;
+    {
+        OfflineKick kick (true);
+        const int renders_before = kick.synth.renderer.render_count;
+        for (int i = 0; i < num_notes; ++i)
+        {
+            kick.set_from_host_thread ("crv_gain", gain_at (i));
+            notes.push_back (kick.note());
+            most_pooled = juce::jmax (most_pooled, kick.synth.rendered_kick.get_num_pooled());
+        }
+        renders = kick.synth.renderer.render_count - renders_before;
+        // Every voice may still hold the kick of its last note; beyond those, the
+        // published one and the newest.
+        EXPECT_LE (most_pooled, kick.processor->num_voices + 2) << "kicks kept by a bounce of " << num_notes << " notes";
+    }
+    EXPECT_EQ (renders, num_notes) << "one kick per note";
+
+    // Each note is the kick of its own Gain, as a fresh instance plays it.
+    for (const int i : { 0, num_notes / 2, num_notes - 1 })
+    {
+        SCOPED_TRACE ("note " + std::to_string (i));
+        OfflineKick fresh (true);
+        fresh.set_from_host_thread ("crv_gain", gain_at (i));
+        const auto expected = fresh.note();
+        EXPECT_GT (peak_of (expected), 0.001f);
+        EXPECT_EQ (notes[(size_t) i], expected);
+        if (i > 0)
+        {
+            EXPECT_NE (notes[(size_t) i], notes[(size_t) i - 1]);
+        }
+    }
+}
+
+TEST (OfflineProcessing, AStateLockKeptByAnotherThreadCostsOneWaitAndIsLoggedOnce)
+{
+    OfflineKick kick (true);
+    const auto before = kick.note();
+    const auto stalls = [] { return count_in_log (VornSynth::offline_stall_line()); };
+    const auto ends = [] { return count_in_log (VornSynth::offline_stall_end_line()); };
+    const int stalls_before = stalls();
+    const int ends_before = ends();
+
+    // Another thread keeps the state lock through several notes.
+    std::atomic<bool> holding { false }, let_go { false };
+    std::thread keeper ([&] {
+        const LockWithCounter::ScopedLock guard (*kick.model.state_lock);
+        holding = true;
+        while (! let_go.load())
+            juce::Thread::sleep (1);
+    });
+    while (! holding.load())
+        juce::Thread::yield();
+    kick.set_from_host_thread ("crv_gain", 0.9f);
+
+    const auto started = juce::Time::getMillisecondCounter();
+    EXPECT_EQ (kick.note(), before) << "the first note waited, gave up and plays the last kick";
+    EXPECT_GE (juce::Time::getMillisecondCounter() - started, (juce::uint32) TheState::host_state_wait_ms - 10);
+    EXPECT_EQ (stalls(), stalls_before + 1);
+
+    // The later notes try once each and go on at once; the stall is not logged again.
+    const auto second = juce::Time::getMillisecondCounter();
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ (kick.note(), before);
+    EXPECT_LT (juce::Time::getMillisecondCounter() - second, (juce::uint32) TheState::host_state_wait_ms);
+    EXPECT_EQ (stalls(), stalls_before + 1);
+    EXPECT_EQ (ends(), ends_before);
+
+    // Free again: the next note renders its kick, and the end of the stall is logged.
+    let_go = true;
+    keeper.join();
+    const auto after = kick.note();
+    EXPECT_NE (after, before);
+    EXPECT_EQ (ends(), ends_before + 1);
+
+    // A new stall is logged anew.
+    holding = false;
+    let_go = false;
+    std::thread second_keeper ([&] {
+        const LockWithCounter::ScopedLock guard (*kick.model.state_lock);
+        holding = true;
+        while (! let_go.load())
+            juce::Thread::sleep (1);
+    });
+    while (! holding.load())
+        juce::Thread::yield();
+    kick.set_from_host_thread ("crv_gain", 0.4f);
+    EXPECT_EQ (kick.note(), after);
+    EXPECT_EQ (stalls(), stalls_before + 2);
+    let_go = true;
+    second_keeper.join();
 }
 } // namespace ormo::test

@@ -465,6 +465,107 @@ TEST_F (LoadSave, TheParameterFlushNeverWritesTheUnsavedFlagWhileAHostCopiesTheS
     EXPECT_FALSE (written_while_held);
 }
 
+TEST_F (LoadSave, AStateAppliedOnAHostThreadNeverMeetsTheMessageThreadWritingTheTree)
+{
+    set_value ("ls_host_b", 7.0f);
+    const auto block = host_block();
+    set_value ("ls_host_b", 3.0f);
+    f.apvts.copyState();
+
+    // Hooks on the applying thread: the apply starts, dwells a while, and has set the state.
+    // Meanwhile a PARAM entry written on the message thread is a write the apply may meet.
+    struct ApplyWatch : TheState::Listener, juce::ValueTree::Listener
+    {
+        void before_setting_state() override
+        {
+            applying = true;
+            juce::Thread::sleep (600); // the message thread runs meanwhile
+        }
+        void state_has_been_set() override { applying = false; }
+        void valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier&) override
+        {
+            if (tree.hasType (ID::APVTS_PARAM) && juce::MessageManager::getInstance()->isThisTheMessageThread() && applying.load())
+                ++written_by_message_thread_while_applying;
+        }
+        std::atomic<bool> applying { false };
+        std::atomic<int> written_by_message_thread_while_applying { 0 };
+    } watch;
+    f.state->add_listener (&watch);
+    f.apvts.state.addListener (&watch);
+
+    // A host change the parameter flush has not written yet, so that it has work to do
+    // when the message thread runs again.
+    std::thread automation ([this] { set_value ("ls_host_a", 0.9f); });
+    automation.join();
+
+    // Offline, on a host's thread: this (the message) thread takes nothing from its queue
+    // until the host's thread applies the state itself, then resumes during the apply.
+    std::atomic<bool> returned { false };
+    bool applied = false;
+    std::thread host ([&] {
+        applied = f.state->set_plugin_state (block.getData(), (int) block.getSize(), true, {}, true);
+        returned = true;
+    });
+    while (! watch.applying.load() && ! returned.load())
+        juce::Thread::sleep (5);
+    EXPECT_TRUE (watch.applying.load()) << "the host's thread applies the state";
+    EXPECT_TRUE (test::run_message_loop_until ([&] { return returned.load(); }, 3 * TheState::host_state_wait_ms));
+    host.join();
+    test::run_message_loop_for (3 * TheState::parameter_flush_ms);
+    f.apvts.state.removeListener (&watch);
+
+    EXPECT_TRUE (applied);
+    EXPECT_EQ (watch.written_by_message_thread_while_applying.load(), 0);
+    EXPECT_NEAR (value_of ("ls_host_b"), 7.0f, 1e-4f);
+    const LockWithCounter::ScopedLock guard (*f.state_lock);
+    for (const auto& entry : f.apvts.state)
+        if (entry.hasType (ID::APVTS_PARAM))
+        {
+            const auto id = entry[ID::PARAM_ID].toString();
+            EXPECT_NEAR ((float) entry[ID::VALUE], value_of (id), 1e-4f) << id << ": the entry follows its parameter";
+        }
+}
+
+TEST_F (LoadSave, TheParameterEntriesFollowTheParametersOnTheMessageThreadAndWaitForTheStateLock)
+{
+    f.apvts.copyState();
+    auto entry_of = [this] (const juce::String& id) {
+        for (const auto& entry : f.apvts.state)
+            if (entry.hasType (ID::APVTS_PARAM) && entry[ID::PARAM_ID].toString() == id)
+                return (float) entry[ID::VALUE];
+        return -1.0f;
+    };
+
+    // A host change reaches its entry within a few ticks, with no copy of the state asked for.
+    std::thread automation ([this] { set_value ("ls_host_b", 6.0f); });
+    automation.join();
+    EXPECT_TRUE (test::run_message_loop_until ([&] { return std::abs (entry_of ("ls_host_b") - 6.0f) < 1e-4f; }, 3000));
+
+    // While another thread holds the state lock, the message thread leaves the entries be:
+    // what that thread reads at the end of its hold is what it read at the start.
+    std::atomic<bool> holding { false }, done { false };
+    float at_start = -1.0f, at_end = -1.0f;
+    std::thread reader ([&] {
+        {
+            const LockWithCounter::ScopedLock guard (*f.state_lock);
+            at_start = entry_of ("ls_host_b");
+            holding = true;
+            juce::Thread::sleep (5 * TheState::parameter_flush_ms);
+            at_end = entry_of ("ls_host_b");
+        }
+        done = true;
+    });
+    while (! holding.load())
+        juce::Thread::yield();
+    std::thread later ([this] { set_value ("ls_host_b", 2.0f); });
+    later.join();
+    EXPECT_TRUE (test::run_message_loop_until ([&] { return done.load(); }, 10000));
+    reader.join();
+    EXPECT_NEAR (at_start, 6.0f, 1e-4f);
+    EXPECT_NEAR (at_end, 6.0f, 1e-4f) << "written while the lock was held";
+    EXPECT_TRUE (test::run_message_loop_until ([&] { return std::abs (entry_of ("ls_host_b") - 2.0f) < 1e-4f; }, 3000));
+}
+
 TEST_F (LoadSave, RandomAndMutatedBlocksNeverCrashAndLoadOrChangeNothing)
 {
     add_point (0.1f);
