@@ -176,6 +176,7 @@ TEST (ManualTypesetting, NoNameOfEitherManualIsHyphenatedOrBrokenAcrossLines)
         SCOPED_TRACE (manual.file_name);
         const auto names = names_in (manual.source);
         ASSERT_TRUE (names.contains ("REVEAL RENDERED KICKS DIR")) << names.joinIntoString (", ");
+        ASSERT_TRUE (names.contains ("Mute Tail"));
         ASSERT_TRUE (names.contains ("~/.local/share/Application Support/Quilmora/Kettrima"));
 
         const auto typeset_manual = typeset (manual.source, manual.language);
