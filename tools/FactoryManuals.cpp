@@ -17,18 +17,6 @@ juce::String source_text (const char* data, int size)
     return juce::String::fromUTF8 (data, size);
 }
 
-/** groff with tbl and the ms and pdf macros, reading UTF-8, writing A4 whatever the
-    machine's default paper, without warnings. The shell only sends the output to the
-    file: both names are its arguments, never parsed. The fixed hash seed keeps gropdf
-    (a Perl program) from ordering anything differently from one run to the next. */
-juce::StringArray groff_command (const juce::File& input, const juce::File& pdf)
-{
-    const juce::String script = juce::String ("export SOURCE_DATE_EPOCH=") + FactoryManuals::creation_date
-                                + " PERL_HASH_SEED=0 PERL_PERTURB_KEYS=0;"
-                                  " exec groff -Kutf-8 -Ww -t -ms -mpdf -Tpdf -dpaper=a4 -P-pa4 -- \"$1\" > \"$2\"";
-    return { "/bin/sh", "-c", script, "kettrima_factory_content", input.getFullPathName(), pdf.getFullPathName() };
-}
-
 /** Where `text` first occurs at or after `from`; -1 when it does not. */
 juce::int64 find_text (const juce::MemoryBlock& bytes, const char* text, juce::int64 from = 0)
 {
@@ -52,6 +40,18 @@ juce::int64 find_text_before (const juce::MemoryBlock& bytes, const char* text, 
     return -1;
 }
 } // namespace
+
+juce::StringArray FactoryManuals::groff_command (const juce::File& input, const juce::File& output, bool intermediate)
+{
+    // The shell only sends the output to the file: both names are its arguments, never
+    // parsed. The fixed hash seed keeps gropdf (a Perl program) from ordering anything
+    // differently from one run to the next.
+    const juce::String script = juce::String ("export SOURCE_DATE_EPOCH=") + creation_date
+                                + " PERL_HASH_SEED=0 PERL_PERTURB_KEYS=0;"
+                                  " exec groff -Kutf-8 -Ww -wbreak -t -ms -mpdf -Tpdf -dpaper=a4 -P-pa4 "
+                                + (intermediate ? "-Z " : "") + "-- \"$1\" > \"$2\"";
+    return { "/bin/sh", "-c", script, "kettrima_factory_content", input.getFullPathName(), output.getFullPathName() };
+}
 
 std::vector<FactoryManual> FactoryManuals::all()
 {
@@ -100,6 +100,8 @@ juce::String FactoryManuals::write (const juce::File& folder)
                 run.error = "groff could not typeset " + run.pdf.getFileName() + " (exit code " + juce::String (code)
                             + (code == 127 ? "; is Debian's package groff installed? scripts/setup.sh installs it" : "")
                             + "):\n" + messages;
+            else if (messages.contains (overrun_warning))
+                run.error = run.pdf.getFileName() + " sets a name that its line or table column cannot hold:\n" + messages;
         }
         run.input.deleteFile();
         if (error.isEmpty())

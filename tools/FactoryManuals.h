@@ -23,8 +23,19 @@ struct FactoryManuals
     /** English, then German. */
     static std::vector<FactoryManual> all();
 
-    /** Typesets every manual into the folder; the reason on failure. */
+    /** Typesets every manual into the folder; the reason on failure, also when a line
+        or a table column is too narrow for a name that may not be broken. */
     static juce::String write (const juce::File& folder);
+
+    /** The command that typesets an ms file (groff with tbl and the ms and pdf macros,
+        reading UTF-8, writing A4 whatever the machine's default paper) into `output`,
+        as a PDF document or, `intermediate`, as groff's page description for that
+        device: the same lines, as text. Of groff's warnings it gives only those of
+        line breaking. */
+    static juce::StringArray groff_command (const juce::File& input, const juce::File& output, bool intermediate = false);
+
+    /** groff's warning of a line it could not break within its length. */
+    static constexpr const char* overrun_warning = "can't break line";
 
     /** Each manual in the folder is a PDF document of at least `min_pages` pages whose
         title is the source's; the reason when one is not. */

@@ -15,20 +15,50 @@ juce::String plain (const juce::String& text)
     return text.replace ("\\", "\\e").replace ("~", "\\[ti]");
 }
 
-/** No hyphenation inside a name or a path: every word marked. */
-juce::String unbroken (const juce::String& text)
-{
-    return "\\%" + text.replace (" ", " \\%");
-}
-
-/** A path may break after each "/", without a hyphen. */
+/** Code is set as typed: its apostrophe stays straight. */
 juce::String code (const juce::String& text)
 {
-    return unbroken (plain (text)).replace ("/", "/\\:");
+    return plain (text).replace ("'", "\\[aq]");
 }
 
-juce::String with_inline_marks (const juce::String& text)
+/** Appends a name, a control's text or a path, set whole: its words joined by
+    unbreakable spaces, and the output's word it belongs to kept from hyphenation
+    (groff reads \% only at a word's start; further in, it would be a place to
+    hyphenate, so a name after a bracket or a quote mark marks the word from there). */
+void append_whole (juce::String& out, const juce::String& escaped)
 {
+    const int word = out.lastIndexOfChar (' ') + 1;
+    if (! out.substring (word).startsWith ("\\%"))
+        out = out.substring (0, word) + "\\%" + out.substring (word);
+    out << escaped.replace (" ", "\\~");
+}
+
+bool at_word_start (const juce::String& text, int i)
+{
+    return i == 0 || juce::CharacterFunctions::isWhitespace (text[i - 1]) || text[i - 1] == '(' || text[i - 1] == '[';
+}
+
+/** The mark that closes a quote `c` opens there, or 0. A straight quote opens only at
+    a word's start; typographic ones as the manuals use them: German „…“, English “…”. */
+juce::juce_wchar closing_quote (const juce::String& text, int i)
+{
+    const auto c = text[i];
+    if (c == '"')
+        return at_word_start (text, i) ? (juce::juce_wchar) '"' : 0;
+    if (c == 0x201e)
+        return 0x201c;
+    if (c == 0x201c)
+        return 0x201d;
+    return 0;
+}
+
+juce::String with_inline_marks (const juce::String& text, const juce::String& language)
+{
+    // Straight double quotes are set as the language's typographic ones.
+    const bool german = language == "de";
+    const juce::String straight_open = german ? "\\[Bq]" : "\\[lq]";
+    const juce::String straight_close = german ? "\\[lq]" : "\\[rq]";
+
     juce::String out;
     const int n = text.length();
     int i = 0;
@@ -39,7 +69,9 @@ juce::String with_inline_marks (const juce::String& text)
             const int close = text.indexOf (i + 2, "**");
             if (close > i + 2)
             {
-                out << "\\fB" << unbroken (plain (text.substring (i + 2, close))) << "\\fP";
+                out << "\\fB";
+                append_whole (out, plain (text.substring (i + 2, close)));
+                out << "\\fP";
                 i = close + 2;
                 continue;
             }
@@ -49,7 +81,9 @@ juce::String with_inline_marks (const juce::String& text)
             const int close = text.indexOfChar (i + 1, '`');
             if (close > i + 1)
             {
-                out << "\\f(CW" << code (text.substring (i + 1, close)) << "\\fP";
+                out << "\\f(CW";
+                append_whole (out, code (text.substring (i + 1, close)));
+                out << "\\fP";
                 i = close + 1;
                 continue;
             }
@@ -63,6 +97,27 @@ juce::String with_inline_marks (const juce::String& text)
                 i = close + 1;
                 continue;
             }
+        }
+        else if (const auto closing = closing_quote (text, i); closing != 0)
+        {
+            // What the manuals quote is the system's own text: a name, set whole.
+            const int close = text.indexOfChar (i + 1, closing);
+            if (close > i + 1)
+            {
+                const bool straight = closing == '"';
+                out << (straight ? straight_open : juce::String::charToString (text[i]));
+                append_whole (out, plain (text.substring (i + 1, close)));
+                out << (straight ? straight_close : juce::String::charToString (closing));
+                i = close + 1;
+                continue;
+            }
+        }
+        else if (text[i] == '\'' && at_word_start (text, i) && juce::CharacterFunctions::isLetterOrDigit (text[i + 1]))
+        {
+            // troff sets an apostrophe as a closing quote; one that opens a word opens a quote.
+            out << "\\[oq]";
+            ++i;
+            continue;
         }
         out << plain (text.substring (i, i + 1));
         ++i;
@@ -100,7 +155,7 @@ juce::StringArray table_cells (const juce::String& row)
 class Writer
 {
 public:
-    explicit Writer (const juce::String& language)
+    explicit Writer (const juce::String& language) : _language (language)
     {
         _out << ".\\\" Typeset by kettrima_factory_content from the manual's Markdown source.\n";
         if (language == "de")
@@ -158,7 +213,7 @@ private:
     void _close()
     {
         if (_block == Block::running)
-            _out << MarkdownToMs::text_line (_text) << "\n";
+            _out << MarkdownToMs::text_line (_text, _language) << "\n";
         else if (_block == Block::table)
             _write_table();
         _block = Block::none;
@@ -172,7 +227,7 @@ private:
         _title = title;
         _out << ".pdfinfo /Title \"" << MarkdownToMs::outline_text (title) << "\"\n";
         _out << ".ds LH " << plain (title) << "\n.ds CH\n.ds RH \\\\n(PN\n";
-        _out << ".TL\n" << MarkdownToMs::text_line (title) << "\n";
+        _out << ".TL\n" << MarkdownToMs::text_line (title, _language) << "\n";
     }
 
     void _heading (int level, const juce::String& text)
@@ -191,7 +246,7 @@ private:
             number = juce::String (_sections) + "." + juce::String (_sub_sections);
         }
         _list = false;
-        _out << ".NH " << level << "\n" << MarkdownToMs::text_line (text) << "\n";
+        _out << ".NH " << level << "\n" << MarkdownToMs::text_line (text, _language) << "\n";
         _out << ".pdfbookmark " << level << " \"" << number << " " << MarkdownToMs::outline_text (text) << "\"\n";
     }
 
@@ -236,7 +291,7 @@ private:
         if (_rows.size() < 3)
         {
             for (const auto& row : _rows)
-                _out << MarkdownToMs::text_line (row) << "\n";
+                _out << MarkdownToMs::text_line (row, _language) << "\n";
             return;
         }
         const auto header = table_cells (_rows[0]);
@@ -271,10 +326,11 @@ private:
     void _write_row (const juce::StringArray& cells, int columns)
     {
         for (int c = 0; c < columns; ++c)
-            _out << (c > 0 ? "\t" : "") << "T{\n" << MarkdownToMs::text_line (cells[c]) << "\nT}";
+            _out << (c > 0 ? "\t" : "") << "T{\n" << MarkdownToMs::text_line (cells[c], _language) << "\nT}";
         _out << "\n";
     }
 
+    const juce::String _language;
     juce::String _out;
     juce::String _title;
     Block _block = Block::none;
@@ -297,9 +353,9 @@ juce::String MarkdownToMs::convert (const juce::String& markdown, const juce::St
     return writer.finish();
 }
 
-juce::String MarkdownToMs::text_line (const juce::String& text)
+juce::String MarkdownToMs::text_line (const juce::String& text, const juce::String& language)
 {
-    const auto line = with_inline_marks (text.trim());
+    const auto line = with_inline_marks (text.trim(), language);
     // A line beginning with a dot or an apostrophe would be a request.
     return line.startsWithChar ('.') || line.startsWithChar ('\'') ? "\\&" + line : line;
 }

@@ -14,7 +14,13 @@ namespace ormo::factory
     - items of "- " and "1. " lists, continued by the lines that follow them;
     - tables of "|" rows: a header row, a row of dashes whose counts give the
       columns' shares of the width, then the body rows;
-    - inline **bold**, *italic* and `code` (not nested).
+    - inline **bold**, *italic* and `code` (not nested), and quotes ("…", or the
+      typographic „…“ and “…”).
+
+    Bold (the editor's texts), code (paths, file and setting names) and what is quoted
+    (the system's own texts) are names: each is set whole, never hyphenated and never
+    broken across lines. Straight quotes become the language's typographic ones, and an
+    apostrophe that opens a word an opening single quote.
 
     Anything else is kept as plain text. The output is UTF-8, for groff's -K utf-8. */
 struct MarkdownToMs
@@ -22,9 +28,10 @@ struct MarkdownToMs
     /** The whole document. A language of "de" typesets with German hyphenation. */
     static juce::String convert (const juce::String& markdown, const juce::String& language);
 
-    /** One line of running text, with its inline marks turned into font changes and
-        everything troff would read as a request or an escape made plain. */
-    static juce::String text_line (const juce::String& text);
+    /** One line of running text in the language, with its inline marks turned into font
+        changes, its names set whole and everything troff would read as a request or an
+        escape made plain. */
+    static juce::String text_line (const juce::String& text, const juce::String& language);
 
     /** A title for the PDF's outline, as a PDF string's content: letters beyond ASCII
         as octal escapes of their PDFDocEncoding (Latin-1) code, others left out. */

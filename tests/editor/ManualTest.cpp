@@ -6,6 +6,7 @@
 #include "foundation/Logging.h"
 #include "foundation/ScopedEnvironment.h"
 #include "foundation/TheVST.h"
+#include "kick/KickParameters.h"
 #include "support/LogReader.h"
 #include "widgets/TextLabel.h"
 
@@ -13,6 +14,7 @@
 
 #include <cstring>
 #include <functional>
+#include <map>
 #include <optional>
 
 #ifndef KETTRIMA_MANUAL_DIR
@@ -94,6 +96,100 @@ TEST (Manual, OpensTheManualOfTheLanguageWhenItIsThereAndLogsTheCode)
     EXPECT_TRUE (Manual::open (opener, log));
     EXPECT_EQ (opener.opened, juce::StringArray ({ german.getFullPathName() }));
     german.deleteFile();
+}
+
+namespace
+{
+juce::String manual_source (const char* file_name)
+{
+    return juce::File (KETTRIMA_MANUAL_DIR).getChildFile (file_name).loadFileAsString();
+}
+
+/** The rows of the table in the manual's section: each row's cells, trimmed, without
+    the header and the row of dashes. */
+std::vector<juce::StringArray> table_rows_of_section (const juce::String& manual, const juce::String& heading)
+{
+    juce::StringArray lines;
+    lines.addLines (manual);
+    std::vector<juce::StringArray> rows;
+    int line = lines.indexOf ("### " + heading);
+    if (line < 0)
+        return rows;
+    while (++line < lines.size() && ! lines[line].startsWith ("#") && ! (rows.size() > 0 && ! lines[line].startsWith ("|")))
+    {
+        if (! lines[line].startsWith ("|"))
+            continue;
+        juce::StringArray cells;
+        cells.addTokens (lines[line].trim().substring (1).dropLastCharacters (1), "|", "");
+        cells.trim();
+        rows.push_back (cells);
+    }
+    if (rows.size() >= 2)
+        rows.erase (rows.begin(), rows.begin() + 2);
+    return rows;
+}
+
+/** The code spans of a cell: the parameters' names as the host shows them. */
+juce::StringArray code_spans (const juce::String& cell)
+{
+    juce::StringArray spans;
+    for (int at = cell.indexOfChar ('`'); at >= 0;)
+    {
+        const int close = cell.indexOfChar (at + 1, '`');
+        if (close < 0)
+            break;
+        spans.add (cell.substring (at + 1, close));
+        at = cell.indexOfChar (close + 1, '`');
+    }
+    return spans;
+}
+} // namespace
+
+TEST (Manual, HostAutomationSaysOfEveryKickParameterWhetherTheHostCanAutomateIt)
+{
+    std::map<juce::String, bool> automatable;
+    for (const auto* row : get_kick_param_rows())
+        if (row->is_host_param)
+            automatable[row->host_name] = row->automatable;
+    ASSERT_EQ (automatable.size(), 36u);
+
+    const struct
+    {
+        const char* file;
+        const char* heading;
+        const char* yes;
+        const char* no;
+    } manuals[] = { { "manual_en.md", "Host automation", "yes", "no" }, { "manual_de.md", "Automation im Host", "ja", "nein" } };
+    for (const auto& manual : manuals)
+    {
+        SCOPED_TRACE (manual.file);
+        const auto rows = table_rows_of_section (manual_source (manual.file), manual.heading);
+        ASSERT_FALSE (rows.empty()) << "the section holds a table of the parameters";
+
+        std::map<juce::String, bool> listed;
+        for (const auto& cells : rows)
+        {
+            const auto answer = cells[cells.size() - 1];
+            ASSERT_TRUE (answer == manual.yes || answer == manual.no) << "the last column answers: " << cells.joinIntoString (" | ");
+            const auto names = code_spans (cells[0]);
+            EXPECT_FALSE (names.isEmpty()) << cells.joinIntoString (" | ");
+            for (const auto& name : names)
+            {
+                EXPECT_EQ (listed.count (name), 0u) << name << " is listed once";
+                listed[name] = answer == manual.yes;
+            }
+        }
+
+        for (const auto& [name, can] : listed)
+        {
+            if (automatable.count (name) == 0)
+                ADD_FAILURE() << "the manual names \"" << name << "\", which is no parameter of the host";
+            else
+                EXPECT_EQ (can, automatable.at (name)) << name << (can ? " is called automatable" : " is called only shown");
+        }
+        for (const auto& [name, can] : automatable)
+            EXPECT_EQ (listed.count (name), 1u) << "the manual does not list " << name;
+    }
 }
 } // namespace ormo
 
@@ -191,7 +287,7 @@ TEST_F (InstalledManual, BothManualsNameEveryControlByTheTextTheEditorShows)
     for (const auto* source : { "manual_en.md", "manual_de.md" })
     {
         SCOPED_TRACE (source);
-        const auto manual = juce::File (KETTRIMA_MANUAL_DIR).getChildFile (source).loadFileAsString();
+        const auto manual = manual_source (source);
         ASSERT_TRUE (manual.isNotEmpty());
         for (const auto& text : texts)
             EXPECT_TRUE (manual.contains (text)) << "the manual does not name \"" << text << "\"";

@@ -1,6 +1,6 @@
 // The manuals' Markdown as groff's ms macros read it: what each construct of the
-// manuals becomes, and the text that troff would otherwise take for a request or an
-// escape.
+// manuals becomes, the names it sets whole, and the text that troff would otherwise
+// take for a request or an escape.
 
 #include "MarkdownToMs.h"
 
@@ -38,7 +38,7 @@ TEST (MarkdownToMs, EachConstructOfTheManualsBecomesItsMacros)
         { "the title, also the document's title and the pages' header", "# Kettrima Manual",
           ".pdfinfo /Title \"Kettrima Manual\"\n.ds LH Kettrima Manual\n.ds CH\n.ds RH \\\\n(PN\n.TL\nKettrima Manual" },
         { "a paragraph of two lines, a mark spanning both", "A **Punch\nProtect** button.",
-          ".LP\nA \\fB\\%Punch \\%Protect\\fP button." },
+          ".LP\nA \\%\\fBPunch\\~Protect\\fP button." },
         { "two paragraphs", "One.\n\nTwo.", ".LP\nOne.\n.LP\nTwo." },
         { "numbered sections and sub-sections, each in the outline", "## A\n### B\n### C\n## D",
           ".NH 1\nA\n.pdfbookmark 1 \"1. A\"\n.NH 2\nB\n.pdfbookmark 2 \"1.1 B\"\n.NH 2\nC\n.pdfbookmark 2 \"1.2 C\"\n"
@@ -49,21 +49,54 @@ TEST (MarkdownToMs, EachConstructOfTheManualsBecomesItsMacros)
         { "a paragraph's line that begins with a number and a point goes on with it",
           "Note 60 with velocity\n127. The first", ".LP\nNote 60 with velocity 127. The first" },
         { "a list's first item ends a paragraph", "Steps:\n1. first", ".LP\nSteps:\n.IP \"1.\" 3\nfirst" },
-        { "italic and code: a path breakable after each slash, its tilde printed as one", "*see* `~/.vst3`",
-          ".LP\n\\fIsee\\fP \\f(CW\\%\\[ti]/\\:.vst3\\fP" },
-        { "a line that would be a request or a control line", ".Kettrima files\n\n'quoted'",
-          ".LP\n\\&.Kettrima files\n.LP\n\\&'quoted'" },
+        { "italic and code: a path, its tilde printed as one", "*see* `~/.vst3`", ".LP\n\\fIsee\\fP \\%\\f(CW\\[ti]/.vst3\\fP" },
+        { "a line that would be a request or a control line", ".Kettrima files\n\n' alone",
+          ".LP\n\\&.Kettrima files\n.LP\n\\&' alone" },
         { "a backslash is printed, not an escape", "C:\\dir", ".LP\nC:\\edir" },
         { "an unclosed mark stays as it is", "2 * 3", ".LP\n2 * 3" },
         { "a table: the dashes share out the width, the header repeats on every page",
           "| Key | What |\n|-|---|\n| **M** | mutes |",
           ".na\n.TS H\nallbox;\nlbw(1.35i) lbw(4.05i)\nlw(1.35i) lw(4.05i).\nT{\nKey\nT}\tT{\nWhat\nT}\n.TH\n"
-          "T{\n\\fB\\%M\\fP\nT}\tT{\nmutes\nT}\n.TE\n.ad b" },
+          "T{\n\\%\\fBM\\fP\nT}\tT{\nmutes\nT}\n.TE\n.ad b" },
     };
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.what);
         EXPECT_EQ (body_of (c.markdown), juce::String (c.ms));
+    }
+}
+
+TEST (MarkdownToMs, NamesPathsAndQuotedTextsAreSetWholeAndQuotesTypographic)
+{
+    // groff hyphenates a word unless \% stands at its very start (further in it marks a
+    // place to hyphenate), and breaks lines only at word spaces, never at \~.
+    struct Case
+    {
+        const char* what;
+        const char* language;
+        const char* markdown;
+        const char* ms;
+    };
+    const Case cases[] = {
+        { "a control's text of several words", "en", "**REVEAL RENDERED KICKS DIR** shows", "\\%\\fBREVEAL\\~RENDERED\\~KICKS\\~DIR\\fP shows" },
+        { "a name after a bracket marks its word from the bracket", "en", "(**Punch Protect**)", "\\%(\\fBPunch\\~Protect\\fP)" },
+        { "a name's word goes on after it", "de", "das **Kettrima**-Logo", "das \\%\\fBKettrima\\fP-Logo" },
+        { "two names in one word mark it once", "en", "**M**/**S**", "\\%\\fBM\\fP/\\fBS\\fP" },
+        { "a path with a blank, never broken after a slash", "en", "`~/.local/share/Application Support/x`",
+          "\\%\\f(CW\\[ti]/.local/share/Application\\~Support/x\\fP" },
+        { "code keeps its apostrophe straight", "en", "`it's`", "\\%\\f(CWit\\[aq]s\\fP" },
+        { "English quotes", "en", "the folder \"User Patches\".", "the folder \\%\\[lq]User\\~Patches\\[rq]." },
+        { "German quotes for straight ones", "de", "\"User Patches\"", "\\%\\[Bq]User\\~Patches\\[lq]" },
+        { "German typographic quotes", "de", "Parameter \xe2\x80\x9e" "Mute Tail\xe2\x80\x9c.", "Parameter \\%\xe2\x80\x9e" "Mute\\~Tail\xe2\x80\x9c." },
+        { "English typographic quotes", "en", "(\xe2\x80\x9c" "Bypass\xe2\x80\x9d)", "\\%(\xe2\x80\x9c" "Bypass\xe2\x80\x9d)" },
+        { "a straight quote inside a word is no quote", "en", "a 3.5\" disk, \"open", "a 3.5\" disk, \"open" },
+        { "an apostrophe that opens a word opens a quote; others stay", "en", "the kick's 'tail'", "the kick's \\[oq]tail'" },
+        { "italic, a reference, may break", "en", "see *Host automation*", "see \\fIHost automation\\fP" },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        EXPECT_EQ (MarkdownToMs::text_line (juce::CharPointer_UTF8 (c.markdown), c.language), juce::String (juce::CharPointer_UTF8 (c.ms)));
     }
 }
 

@@ -1,0 +1,225 @@
+// The manuals as groff sets them on their pages: no name, control text or path is
+// hyphenated or broken across lines, and a name too wide for its place stops the
+// typesetting instead of running over it. groff's page description (its -Z output)
+// holds the very lines the PDF device draws, as text.
+
+#include "FactoryManuals.h"
+#include "MarkdownToMs.h"
+
+#include "support/TestEnvironment.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace ormo::factory
+{
+namespace
+{
+struct Typeset
+{
+    /** The text of each output line, page by page. */
+    juce::StringArray lines;
+    /** What groff said on the way. */
+    juce::String messages;
+    int exit_code = -1;
+};
+
+/** The glyphs the manuals' names and their neighbours are set with, by groff's names. */
+juce::String glyph_text (const juce::String& name)
+{
+    static const std::pair<const char*, const char*> glyphs[] = {
+        { "hy", "-" }, { "ti", "~" }, { "aq", "'" }, { "dq", "\"" }, { "lq", "\xe2\x80\x9c" }, { "rq", "\xe2\x80\x9d" },
+        { "Bq", "\xe2\x80\x9e" }, { "oq", "\xe2\x80\x98" }, { "cq", "\xe2\x80\x99" }, { "bu", "*" },
+    };
+    for (const auto& [glyph, text] : glyphs)
+        if (name == glyph)
+            return juce::String::fromUTF8 (text);
+    if (name.startsWith ("u") && name.length() >= 5 && name.substring (1).containsOnly ("0123456789ABCDEF_"))
+        return juce::String::charToString ((juce::juce_wchar) name.substring (1, 5).getHexValue32());
+    return "?";
+}
+
+/** Converts the Markdown and has groff set it as the manuals are set, reading back the
+    lines of its page description: text words, word spaces and named glyphs, a new
+    line at each line break and page. */
+Typeset typeset (const juce::String& markdown, const juce::String& language)
+{
+    const auto folder = test::make_temp_folder ("typeset");
+    const auto input = folder.getChildFile ("manual.ms");
+    const auto output = folder.getChildFile ("manual.z");
+    EXPECT_TRUE (input.replaceWithText (MarkdownToMs::convert (markdown, language), false, false, "\n"));
+
+    Typeset result;
+    juce::ChildProcess groff;
+    if (! groff.start (FactoryManuals::groff_command (input, output, true)))
+        return result;
+    result.messages = groff.readAllProcessOutput();
+    result.exit_code = (int) groff.getExitCode();
+
+    juce::StringArray description;
+    description.addLines (output.loadFileAsString());
+    juce::String line;
+    const auto end_line = [&] {
+        if (line.isNotEmpty())
+            result.lines.add (line);
+        line = {};
+    };
+    for (const auto& command : description)
+    {
+        switch (command[0])
+        {
+            case 't': line << command.substring (1); break;
+            case 'u': line << command.fromFirstOccurrenceOf (" ", false, false); break;
+            case 'c': line << command.substring (1, 2); break;
+            case 'C': line << glyph_text (command.substring (1).upToFirstOccurrenceOf (" ", false, false)); break;
+            case 'w': line << " "; break;
+            case 'n':
+            case 'p': end_line(); break;
+            default: break;
+        }
+    }
+    end_line();
+    folder.deleteRecursively();
+    return result;
+}
+
+/** What the converter sets whole: the texts of bold, code and quoted spans. */
+juce::StringArray names_in (const juce::String& markdown)
+{
+    const std::pair<juce::String, juce::String> marks[] = {
+        { "**", "**" }, { "`", "`" }, { "\"", "\"" }, { juce::String::fromUTF8 ("\xe2\x80\x9e"), juce::String::fromUTF8 ("\xe2\x80\x9c") },
+    };
+    juce::StringArray names;
+    juce::StringArray paragraphs;
+    paragraphs.addTokens (markdown.replace ("\n\n", "\x01"), "\x01", "");
+    for (auto paragraph : paragraphs)
+    {
+        paragraph = paragraph.replace ("\n", " ");
+        for (const auto& [open, close] : marks)
+            for (int at = paragraph.indexOf (open); at >= 0;)
+            {
+                const int from = at + open.length();
+                const int to = paragraph.indexOf (from, close);
+                if (to < 0)
+                    break;
+                names.addIfNotAlreadyThere (paragraph.substring (from, to));
+                at = paragraph.indexOf (to + close.length(), open);
+            }
+    }
+    return names;
+}
+
+/** The lines run together without their blanks, with where each line ended; a hyphen
+    that ends a line is dropped or kept, as hyphenation adds one and a name may hold one. */
+struct RunTogether
+{
+    RunTogether (const juce::StringArray& lines, bool drop_line_end_hyphens)
+    {
+        for (const auto& line : lines)
+        {
+            auto compact = line.removeCharacters (" \t");
+            if (drop_line_end_hyphens && compact.endsWithChar ('-'))
+                compact = compact.dropLastCharacters (1);
+            text << compact;
+            line_ends.push_back (text.length());
+        }
+    }
+
+    /** Whether a line ends inside the run of `length` characters from `start`. */
+    bool broken (int start, int length) const
+    {
+        for (const auto end : line_ends)
+            if (end > start && end < start + length)
+                return true;
+        return false;
+    }
+
+    juce::String text;
+    std::vector<int> line_ends;
+};
+
+/** Each name whose characters run on over a line's end, with where. A line's end next
+    to a point or a comma that begins or ends the name (".Kettrima") is left out: there
+    it cannot be told from the end of a sentence. */
+juce::StringArray names_broken_across_lines (const juce::StringArray& lines, const juce::StringArray& names)
+{
+    juce::StringArray broken;
+    for (const bool drop : { true, false })
+    {
+        const RunTogether run (lines, drop);
+        for (const auto& name : names)
+        {
+            const auto compact = name.removeCharacters (" \t");
+            int first = 0;
+            int last = compact.length() - 1;
+            const juce::String sentence_marks (".,;:!?");
+            while (first < last && sentence_marks.containsChar (compact[first]))
+                ++first;
+            while (last > first && sentence_marks.containsChar (compact[last]))
+                --last;
+            if (last <= first)
+                continue;
+            for (int at = run.text.indexOf (compact); at >= 0; at = run.text.indexOf (at + 1, compact))
+                if (run.broken (at + first, last - first + 1))
+                    broken.addIfNotAlreadyThere ("\"" + name + "\" at " + run.text.substring (juce::jmax (0, at - 20), at + compact.length() + 20));
+        }
+    }
+    return broken;
+}
+} // namespace
+
+TEST (ManualTypesetting, NoNameOfEitherManualIsHyphenatedOrBrokenAcrossLines)
+{
+    for (const auto& manual : FactoryManuals::all())
+    {
+        SCOPED_TRACE (manual.file_name);
+        const auto names = names_in (manual.source);
+        ASSERT_TRUE (names.contains ("REVEAL RENDERED KICKS DIR")) << names.joinIntoString (", ");
+        ASSERT_TRUE (names.contains ("Mute Tail"));
+        ASSERT_TRUE (names.contains ("~/.local/share/Application Support/Quilmora/Kettrima"));
+
+        const auto typeset_manual = typeset (manual.source, manual.language);
+        ASSERT_EQ (typeset_manual.exit_code, 0) << typeset_manual.messages;
+        EXPECT_FALSE (typeset_manual.messages.contains (FactoryManuals::overrun_warning)) << typeset_manual.messages;
+        ASSERT_GT (typeset_manual.lines.size(), 300) << "the pages were read as lines";
+        // An unbreakable space is a motion, not a word space: the words run together.
+        EXPECT_TRUE (typeset_manual.lines.contains ("REVEALRENDEREDKICKSDIR", true) || typeset_manual.lines.joinIntoString ("\n").contains ("REVEALRENDEREDKICKSDIR"));
+
+        // The pages' running head (the title and the page number) follows the last line
+        // of the page before, which may end in a name's first character.
+        const auto title = manual.source.upToFirstOccurrenceOf ("\n", false, false).fromFirstOccurrenceOf ("# ", false, false);
+        juce::StringArray text;
+        for (const auto& line : typeset_manual.lines)
+            if (! (line.startsWith (title) && line.fromFirstOccurrenceOf (title, false, false).trim().containsOnly ("0123456789")))
+                text.add (line);
+        ASSERT_GT (typeset_manual.lines.size() - text.size(), 5) << "every page has its head";
+
+        const auto broken = names_broken_across_lines (text, names);
+        EXPECT_TRUE (broken.isEmpty()) << broken.joinIntoString ("\n");
+    }
+}
+
+TEST (ManualTypesetting, TheCheckSeesAPlainTextNameBrokenByTheNarrowColumnItStandsIn)
+{
+    // The same names, once plain and once marked, in a column too narrow for them:
+    // groff breaks the plain name and hyphenates the plain word, and only those.
+    const juce::String markdown = "| Parameters | What |\n|-|-----------|\n"
+                                  "| Solo Transient Stummschaltungsknopf | plain |\n"
+                                  "| `Solo Transient` `Stummschaltungsknopf` | marked |\n";
+    const auto result = typeset (markdown, "de");
+    ASSERT_EQ (result.exit_code, 0) << result.messages;
+    const auto broken = names_broken_across_lines (result.lines, { "Solo Transient", "Stummschaltungsknopf" });
+    EXPECT_EQ (broken.size(), 2) << broken.joinIntoString ("\n") << "\n" << result.lines.joinIntoString ("\n");
+}
+
+TEST (ManualTypesetting, ANameWiderThanItsColumnIsReportedAsAnOverrun)
+{
+    const auto result = typeset ("| Key | What |\n|-|------------------|\n| **REVEAL RENDERED KICKS DIR** | reveals |\n", "en");
+    ASSERT_EQ (result.exit_code, 0) << result.messages;
+    EXPECT_TRUE (result.messages.contains (FactoryManuals::overrun_warning)) << result.messages;
+
+    const auto fitting = typeset ("| Key | What |\n|------------|------|\n| **REVEAL RENDERED KICKS DIR** | reveals |\n", "en");
+    EXPECT_FALSE (fitting.messages.contains (FactoryManuals::overrun_warning)) << fitting.messages;
+}
+} // namespace ormo::factory
