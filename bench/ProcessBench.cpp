@@ -1,5 +1,7 @@
 // Times the plug-in's process call: 256-sample blocks at 48 kHz with the automatic
 // trigger on, with one sounding voice and with fifteen notes started in every block.
+// With the argument "bounce": the memory an offline bounce with no message loop holds,
+// its Gain automated before every note.
 
 #include "FactorySamples.h"
 
@@ -13,10 +15,13 @@
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "foundation/ReleasePool.h"
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <unistd.h>
 #include <vector>
 
 namespace
@@ -188,12 +193,63 @@ juce::String load_average()
     const auto fields = juce::StringArray::fromTokens (text, " ", "");
     return fields.size() >= 2 ? fields[0] + " " + fields[1] : juce::String ("unknown");
 }
+
+/** The process's resident memory in MB, from /proc/self/statm. */
+double resident_mb()
+{
+    const auto fields = juce::StringArray::fromTokens (juce::File ("/proc/self/statm").loadFileAsString(), " ", "");
+    return fields.size() > 1 ? fields[1].getDoubleValue() * (double) sysconf (_SC_PAGESIZE) / (1024.0 * 1024.0) : 0.0;
+}
+
+/** An offline bounce as a host makes it with no message loop: blocks back to back, the
+    Gain curve amount moved through its host parameter before each 0.3 s note, so every
+    note renders a kick of its own. Prints what the process holds after so many notes. */
+void bounce_memory (VornProcessor& processor)
+{
+    constexpr int bounce_block = 512;
+    constexpr int note_blocks = (int) (0.3 * rate) / bounce_block;
+    const int marks[] = { 8, 64, 256, 1000 };
+    auto* gain = processor.model->apvts->getParameter ("crv_gain");
+    const auto kick = processor.model->synth->get_newest_kick();
+    const double kick_mb = (double) kick->samples.size() * sizeof (float) / (1024.0 * 1024.0);
+
+    processor.setNonRealtime (true);
+    juce::AudioBuffer<float> buffer (2, bounce_block);
+    juce::MidiBuffer midi;
+    const double before = resident_mb();
+    std::printf ("Offline bounce with no message loop, %.0f Hz, %d-sample blocks, a %.1f s note per step,\n"
+                 "Gain moved before every note (one kick of %.2f MB each). Load average (1, 5 min): %s\n\n",
+                 rate, bounce_block, note_blocks * bounce_block / rate, kick_mb, load_average().toRawUTF8());
+    std::printf ("%8s %16s %20s\n", "notes", "pool entries", "resident MB (+start)");
+    int note = 0;
+    for (const int mark : marks)
+    {
+        for (; note < mark; ++note)
+        {
+            gain->setValueNotifyingHost ((float) (note % 97) / 97.0f);
+            for (int b = 0; b < note_blocks; ++b)
+            {
+                midi.clear();
+                if (b == 0)
+                    midi.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100), 0);
+                buffer.clear();
+                processor.processBlock (buffer, midi);
+            }
+        }
+        ReleasePool::Share pool;
+        std::printf ("%8d %16d %12.1f (+%.1f)\n", mark, pool->get_num_entries(), resident_mb(), resident_mb() - before);
+    }
+    processor.setNonRealtime (false);
+}
 } // namespace
 
 int main (int argc, char** argv)
 {
     // Optional, for profiling: the number of runs, the seconds of audio in each, and the
     // voice count of the one case to time (1 or 15).
+    const bool bounce = argc > 1 && juce::String (argv[1]) == "bounce";
+    if (bounce)
+        argc = 1;
     int only_voices = 0;
     if (argc > 3)
         only_voices = juce::String (argv[3]).getIntValue();
@@ -216,6 +272,10 @@ int main (int argc, char** argv)
         {
             std::fprintf (stderr, "could not set up the instrument\n");
             result = 1;
+        }
+        else if (bounce)
+        {
+            bounce_memory (*processor);
         }
         else
         {

@@ -3,7 +3,8 @@
 // host's parameter queue one block before each note and a state loaded between two
 // notes. Every note plays the kick that a real-time run plays once each change has had
 // time to render, and two bounces are bit-identical; so is a bounce with the editor
-// open, where the calling thread is the plug-in's message thread.
+// open, where the calling thread is the plug-in's message thread. Each pass leaves its two
+// lines in the log, however short it is.
 
 #include "HostedPlugin.h"
 #include "ScreenGrab.h"
@@ -241,6 +242,42 @@ TEST (Offline, BouncesFollowTheParameterQueueAndAStateLoadAsARealTimeRunThatWait
         EXPECT_EQ (count_in_plugin_log (offline_line), offline_lines + round);
     }
     EXPECT_EQ (first_differing_note (bounces[1], bounces[0]), -1) << "two bounces are bit-identical";
+}
+
+TEST (Offline, EveryShortPassLeavesBothLinesWhenTheInstanceGoesBeforeTheTimerTicks)
+{
+    // Four short bounces in a row, each over well before the plug-in's one-second timer
+    // ticks, and each instance removed at once: the lines are there all the same. The pass
+    // turns offline from the host's set-up or from its first process call, and ends either
+    // with a real-time process call or with the instance still offline.
+    struct Pass
+    {
+        bool set_up_offline;
+        bool back_to_real_time;
+    };
+    const Pass passes[] = { { true, true }, { false, true }, { true, false }, { false, false } };
+    for (const auto& pass : passes)
+    {
+        SCOPED_TRACE (juce::String (pass.set_up_offline ? "offline from the set-up" : "offline from the process call")
+                      + (pass.back_to_real_time ? ", back to real time" : ", removed while offline"));
+        const int offline_lines = count_in_plugin_log (offline_line);
+        const int real_time_lines = count_in_plugin_log (real_time_line);
+        {
+            HostedPlugin plugin (HostedPlugin::built_bundle());
+            ASSERT_TRUE (plugin.loaded()) << plugin.error;
+            plugin.prepare (bounce_rate, bounce_block, true, pass.set_up_offline);
+            plugin.instance->setNonRealtime (true);
+            plugin.play_note (4 * bounce_block, bounce_block);
+            EXPECT_EQ (count_in_plugin_log (offline_line), offline_lines + 1) << "written as the pass began";
+            if (pass.back_to_real_time)
+            {
+                plugin.instance->setNonRealtime (false);
+                plugin.play_note (bounce_block, bounce_block);
+            }
+        }
+        EXPECT_EQ (count_in_plugin_log (offline_line), offline_lines + 1);
+        EXPECT_EQ (count_in_plugin_log (real_time_line), real_time_lines + 1) << "written when the pass ended";
+    }
 }
 
 TEST (Offline, ABounceOnTheMessageThreadWithTheEditorOpenFollowsToo)
