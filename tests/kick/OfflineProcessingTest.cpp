@@ -126,6 +126,33 @@ std::vector<Edit> edits_between_notes()
              } };
 }
 
+/** Another thread that holds a lock from construction until destruction. */
+class LockKeeper
+{
+public:
+    explicit LockKeeper (const LockWithCounter& lock)
+        : _thread ([this, &lock] {
+              const LockWithCounter::ScopedLock guard (lock);
+              _holding = true;
+              while (! _let_go.load())
+                  juce::Thread::sleep (1);
+          })
+    {
+        while (! _holding.load())
+            juce::Thread::yield();
+    }
+
+    ~LockKeeper()
+    {
+        _let_go = true;
+        _thread.join();
+    }
+
+private:
+    std::atomic<bool> _holding { false }, _let_go { false };
+    std::thread _thread;
+};
+
 float peak_of (const std::vector<float>& samples)
 {
     float peak = 0.0f;
@@ -320,15 +347,7 @@ TEST (OfflineProcessing, AStateLockKeptByAnotherThreadCostsOneWaitAndIsLoggedOnc
     const int ends_before = ends();
 
     // Another thread keeps the state lock through several notes.
-    std::atomic<bool> holding { false }, let_go { false };
-    std::thread keeper ([&] {
-        const LockWithCounter::ScopedLock guard (*kick.model.state_lock);
-        holding = true;
-        while (! let_go.load())
-            juce::Thread::sleep (1);
-    });
-    while (! holding.load())
-        juce::Thread::yield();
+    auto keeper = std::make_unique<LockKeeper> (*kick.model.state_lock);
     kick.set_from_host_thread ("crv_gain", 0.9f);
 
     const auto started = juce::Time::getMillisecondCounter();
@@ -345,27 +364,15 @@ TEST (OfflineProcessing, AStateLockKeptByAnotherThreadCostsOneWaitAndIsLoggedOnc
     EXPECT_EQ (ends(), ends_before);
 
     // Free again: the next note renders its kick, and the end of the stall is logged.
-    let_go = true;
-    keeper.join();
+    keeper.reset();
     const auto after = kick.note();
     EXPECT_NE (after, before);
     EXPECT_EQ (ends(), ends_before + 1);
 
     // A new stall is logged anew.
-    holding = false;
-    let_go = false;
-    std::thread second_keeper ([&] {
-        const LockWithCounter::ScopedLock guard (*kick.model.state_lock);
-        holding = true;
-        while (! let_go.load())
-            juce::Thread::sleep (1);
-    });
-    while (! holding.load())
-        juce::Thread::yield();
+    keeper = std::make_unique<LockKeeper> (*kick.model.state_lock);
     kick.set_from_host_thread ("crv_gain", 0.4f);
     EXPECT_EQ (kick.note(), after);
     EXPECT_EQ (stalls(), stalls_before + 2);
-    let_go = true;
-    second_keeper.join();
 }
 } // namespace ormo::test
