@@ -1,8 +1,8 @@
 // Times the offline kick render against the ladder filter alone over as many samples.
 
-#include "kick/CrossoverSplit.h"
-#include "kick/FastMath.h"
-#include "kick/KickRender.h"
+#include "kick/render/CrossoverSplit.h"
+#include "kick/render/FastMath.h"
+#include "kick/render/KickRender.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 

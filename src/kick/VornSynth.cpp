@@ -2,7 +2,7 @@
 
 #include "engine/PluginProcessor.h"
 #include "foundation/MessageThread.h"
-#include "kick/KickRenderInputs.h"
+#include "kick/render/KickRenderInputs.h"
 #include "kick/VornModel.h"
 #include "kick/VornVoice.h"
 #include "state/ParamRegistry.h"

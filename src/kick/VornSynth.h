@@ -5,8 +5,8 @@
 #include "foundation/RealTimePtr.h"
 #include "foundation/Receiver.h"
 #include "foundation/Signal.h"
-#include "kick/KickRender.h"
-#include "kick/KickRenderInputs.h"
+#include "kick/render/KickRender.h"
+#include "kick/render/KickRenderInputs.h"
 
 #include <juce_events/juce_events.h>
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "engine/Voice.h"
-#include "kick/LinearRamp.h"
+#include "kick/render/LinearRamp.h"
 
 #include <memory>
 

@@ -1,7 +1,7 @@
 #include "RenderCommand.h"
 
 #include "HostedPlugin.h"
-#include "kick/PitchEstimator.h"
+#include "kick/render/PitchEstimator.h"
 #include "support/KickSound.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>

@@ -1,6 +1,6 @@
 #include "support/KickSound.h"
 
-#include "kick/PitchEstimator.h"
+#include "kick/render/PitchEstimator.h"
 
 #include <algorithm>
 #include <cmath>

@@ -37,8 +37,10 @@ TEST (EmbeddedDescription, ButtonsDisplaysAndLinesTakeEveryParameterTheirLinesGi
     test::EditorLooks looks;
     juce::PropertySet settings;
 
-    // The editor's block with the components the editor makes in code: this
-    // issue's widgets as the editor makes them, plain columns for its layouts.
+    // The editor's block with the components the editor makes in code: the three
+    // logos, the menu icons and arrows of the patch and the three layers, the level
+    // meter, UNDO and REDO, the tooltip and message lines, each as the editor makes
+    // it, and plain columns for its layouts.
     V_Layout root (nullptr);
     UiKit kit ("plugin_ui");
     kit.add_initial_component ("plugin_ui", &root, false);

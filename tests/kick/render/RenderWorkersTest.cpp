@@ -1,4 +1,4 @@
-#include "kick/RenderWorkers.h"
+#include "kick/render/RenderWorkers.h"
 #include "support/Eventually.h"
 
 #include <gtest/gtest.h>

@@ -1,10 +1,10 @@
-#include "kick/KickRender.h"
+#include "kick/render/KickRender.h"
 
-#include "kick/CrossoverSplit.h"
-#include "kick/FastMath.h"
-#include "kick/PitchEstimator.h"
-#include "kick/RenderKernels.h"
-#include "kick/RenderWorkers.h"
+#include "kick/render/CrossoverSplit.h"
+#include "kick/render/FastMath.h"
+#include "kick/render/PitchEstimator.h"
+#include "kick/render/RenderKernels.h"
+#include "kick/render/RenderWorkers.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_dsp/juce_dsp.h>

@@ -1,4 +1,4 @@
-#include "kick/FastMath.h"
+#include "kick/render/FastMath.h"
 
 #include <gtest/gtest.h>
 

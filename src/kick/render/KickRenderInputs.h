@@ -1,6 +1,6 @@
 #pragma once
 
-#include "kick/KickRender.h"
+#include "kick/render/KickRender.h"
 #include "kick/VornCurve.h"
 #include "kick/WaveState.h"
 

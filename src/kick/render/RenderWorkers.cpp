@@ -1,4 +1,4 @@
-#include "kick/RenderWorkers.h"
+#include "kick/render/RenderWorkers.h"
 
 #include <system_error>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "kick/FastMath.h"
+#include "kick/render/FastMath.h"
 
 #include <juce_core/juce_core.h>
 

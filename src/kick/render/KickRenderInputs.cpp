@@ -1,4 +1,4 @@
-#include "kick/KickRenderInputs.h"
+#include "kick/render/KickRenderInputs.h"
 
 #include <cstring>
 

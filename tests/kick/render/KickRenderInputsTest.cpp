@@ -1,5 +1,5 @@
 #include "kick/KickPartsFixture.h"
-#include "kick/KickRenderInputs.h"
+#include "kick/render/KickRenderInputs.h"
 
 #include <gtest/gtest.h>
 

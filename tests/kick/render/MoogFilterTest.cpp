@@ -1,6 +1,6 @@
-#include "kick/CrossoverSplit.h"
-#include "kick/FastMath.h"
-#include "kick/MoogFilter.h"
+#include "kick/render/CrossoverSplit.h"
+#include "kick/render/FastMath.h"
+#include "kick/render/MoogFilter.h"
 
 #include "DoubleLadder.h"
 

@@ -1,4 +1,4 @@
-#include "kick/MoogFilter.h"
+#include "kick/render/MoogFilter.h"
 
 #include <cmath>
 

@@ -1,4 +1,4 @@
-#include "kick/RenderKernels.h"
+#include "kick/render/RenderKernels.h"
 
 #include <gtest/gtest.h>
 

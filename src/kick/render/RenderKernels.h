@@ -1,6 +1,6 @@
 #pragma once
 
-#include "kick/FastMath.h"
+#include "kick/render/FastMath.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "kick/KickRender.h"
+#include "kick/render/KickRender.h"
 
 #include "DoubleLadder.h"
 #include "ReferenceKickRender.h"

@@ -3,7 +3,7 @@
 // A literal, slow rendering of the kick, one step after the other for every sample,
 // used as the oracle the fast render is compared with.
 
-#include "kick/KickRender.h"
+#include "kick/render/KickRender.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_dsp/juce_dsp.h>

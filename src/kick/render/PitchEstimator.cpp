@@ -1,4 +1,4 @@
-#include "kick/PitchEstimator.h"
+#include "kick/render/PitchEstimator.h"
 
 #include "foundation/Frequency.h"
 

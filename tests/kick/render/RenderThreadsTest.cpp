@@ -1,7 +1,7 @@
 #include "kick/KickModelFixture.h"
 #include "kick/KickPartsFixture.h"
-#include "kick/KickRender.h"
-#include "kick/RenderWorkers.h"
+#include "kick/render/KickRender.h"
+#include "kick/render/RenderWorkers.h"
 #include "support/Eventually.h"
 
 #include <gtest/gtest.h>

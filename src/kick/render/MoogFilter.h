@@ -1,7 +1,7 @@
 #pragma once
 
-#include "kick/FastMath.h"
-#include "kick/LinearRamp.h"
+#include "kick/render/FastMath.h"
+#include "kick/render/LinearRamp.h"
 
 #include <algorithm>
 #include <cmath>

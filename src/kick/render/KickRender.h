@@ -1,8 +1,8 @@
 #pragma once
 
 #include "kick/CurvePoints.h"
-#include "kick/MoogFilter.h"
-#include "kick/RenderWorkers.h"
+#include "kick/render/MoogFilter.h"
+#include "kick/render/RenderWorkers.h"
 #include "kick/SamplePlayback.h"
 
 #include <juce_core/juce_core.h>
