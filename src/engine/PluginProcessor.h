@@ -51,7 +51,9 @@ public:
     void prepareToPlay (double sample_rate, int samples_per_block) override;
     void releaseResources() override;
 
-    /** The block loop. Audio thread: no allocation, no lock of its own, no log, no signal. */
+    /** The block loop. Audio thread: no allocation, no lock of its own, no log, no signal.
+        While the host processes non-real-time it may log the start of an offline pass, and
+        the model may render there (see the kick model). */
     void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) noexcept override;
 
     /** The framework's bypass: silence on every output channel. Audio thread, as above. */

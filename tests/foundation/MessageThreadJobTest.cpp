@@ -167,6 +167,51 @@ TEST (MessageThreadJob, ABlockedMessageThreadLeavesEachPolicyItsOwnOutcome)
     }
 }
 
+TEST (MessageThreadJob, WhatHappensAtTheTimeOutIsDecidedThenAndOnlyThen)
+{
+    // Taken by the message thread in time: the decision is never asked for.
+    {
+        std::atomic<int> decisions { 0 }, runs { 0 };
+        std::atomic<bool> done { false };
+        JobOutcome outcome = JobOutcome::dropped;
+        std::thread worker ([&] {
+            outcome = run_on_message_thread_and_wait ([&] { ++runs; }, 5000, [&] {
+                ++decisions;
+                return IfNotTaken::run_here;
+            });
+            done = true;
+        });
+        EXPECT_TRUE (test::run_message_loop_until ([&] { return done.load(); }, 5000));
+        worker.join();
+        EXPECT_STREQ (name_of (outcome), name_of (JobOutcome::ran_on_message_thread));
+        EXPECT_EQ (runs, 1);
+        EXPECT_EQ (decisions, 0);
+    }
+
+    // Not taken: the decision is asked once, at the time-out, and sees what changed during
+    // the wait (here: the caller's choice turns from running it to leaving it posted).
+    {
+        std::atomic<int> decisions { 0 }, on_caller { 0 }, on_message_thread { 0 };
+        std::atomic<bool> run_it_here { true };
+        JobOutcome outcome = JobOutcome::ran_on_message_thread;
+        std::thread worker ([&] {
+            outcome = run_on_message_thread_and_wait ([&] { ++(framework_says_message_thread() ? on_message_thread : on_caller); }, 300, [&] {
+                ++decisions;
+                return run_it_here.load() ? IfNotTaken::run_here : IfNotTaken::leave_posted;
+            });
+        });
+        juce::Thread::sleep (100);
+        EXPECT_EQ (decisions, 0) << "asked before the wait was over";
+        run_it_here = false;
+        worker.join();
+        EXPECT_EQ (decisions, 1);
+        EXPECT_STREQ (name_of (outcome), name_of (JobOutcome::left_for_message_thread));
+        EXPECT_EQ (on_caller, 0);
+        test::run_message_loop_for (50);
+        EXPECT_EQ (on_message_thread, 1);
+    }
+}
+
 TEST (MessageThreadJob, ARaceWithTheMessageThreadNeverRunsAJobTwice)
 {
     // Time-outs close to the time the message thread takes to reach each job, so that
