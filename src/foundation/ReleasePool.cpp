@@ -99,7 +99,7 @@ void ReleasePool::_release_unused_of (PublisherId publisher)
     {
         const juce::ScopedLock sl (_lock);
         _entries.removeIf ([&] (Entry& entry) {
-            if (entry.publisher != publisher || (entry.object != nullptr && entry.object.use_count() > 1))
+            if (entry.publisher != publisher || ! entry.is_unused())
                 return false;
             unused.push_back (std::move (entry.object));
             return true;
@@ -115,13 +115,13 @@ void ReleasePool::sweep()
     const juce::ScopedLock sl (_lock);
     for (int i = _entries.size(); --i >= 0;)
     {
-        auto& entry = _entries.getReference (i).object;
-        if (entry != nullptr && entry.use_count() > 1)
+        auto& entry = _entries.getReference (i);
+        if (! entry.is_unused())
             continue;
 
         // Out of the array before the destructor runs: a destructor that publishes
         // again appends to this array, which must not be in the middle of a removal.
-        auto last_reference = std::move (entry);
+        auto last_reference = std::move (entry.object);
         _entries.remove (i);
         last_reference.reset();
     }

@@ -88,6 +88,9 @@ private:
     {
         std::shared_ptr<void> object;
         PublisherId publisher = 0;
+
+        /** Empty, or held by the pool alone: nobody can reach it any more. */
+        bool is_unused() const noexcept { return object == nullptr || object.use_count() <= 1; }
     };
 
     void timerCallback() override;

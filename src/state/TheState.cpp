@@ -44,7 +44,7 @@ TheState::TheState (int instance,
     apvts->state.appendChild (parts_tree, nullptr);
     apvts->state.addListener (this);
 
-    _stop_framework_parameter_flush();
+    _framework_parameter_flush().stopTimer();
     _parameter_flush.startTimer (parameter_flush_ms);
 }
 
@@ -55,20 +55,20 @@ TheState::~TheState()
     apvts->state.removeListener (this);
 }
 
-void TheState::_stop_framework_parameter_flush()
+juce::Timer& TheState::_framework_parameter_flush() const
 {
     // The framework's parameter tree runs this copy on a timer of the message thread that
     // takes none of our locks. Its timer is a private base class, which a C-style cast may
-    // reach (the language allows it for an inaccessible base). From another thread a tick
-    // already under way may start it again as it ends; the next tick of ours stops it then.
-    auto& framework_timer = (juce::Timer&) *apvts;
-    framework_timer.stopTimer();
+    // reach (the language allows it for an inaccessible base).
+    return (juce::Timer&) *apvts;
 }
 
 void TheState::_flush_parameter_entries()
 {
-    if (((juce::Timer&) *apvts).isTimerRunning())
-        _stop_framework_parameter_flush();
+    // Stopped from a host's thread at construction, a tick of it already under way may
+    // have started it again as it ended; here, on the message thread, none can be.
+    if (_framework_parameter_flush().isTimerRunning())
+        _framework_parameter_flush().stopTimer();
 
     // Whoever holds the lock reads or writes the tree (a state being applied, a host's
     // state request): the values follow with a later tick.

@@ -205,9 +205,8 @@ private:
         this stays stopped. Message thread. */
     void _flush_parameter_entries();
 
-    /** Stops the framework's timer that copies parameter values into the tree. Any
-        thread; on the message thread no tick of it can be running meanwhile. */
-    void _stop_framework_parameter_flush();
+    /** The framework's timer that copies parameter values into the tree; we stop it. */
+    juce::Timer& _framework_parameter_flush() const;
 
     void _register (Listener* listener);
     void _mark_unsaved();
@@ -248,6 +247,7 @@ private:
         left out. Holds the state lock throughout. */
     void _apply_state_after_validator_wait (const juce::ValueTree& state, const juce::String& transaction_name, const juce::StringArray& keep, bool own,
                                             juce::uint64 order);
+    /** The caller holds the state lock. */
     void _apply_state (const juce::ValueTree& state, const juce::String& transaction_name, const juce::StringArray& keep, bool own);
     void _end_transaction (bool any_property_not_updated);
     bool _is_valid_state (const juce::ValueTree& state) const;

@@ -333,7 +333,6 @@ void TheState::_apply_state (const juce::ValueTree& state, const juce::String& t
 
     bool transaction_opened = false;
     {
-        const LockWithCounter::ScopedLock guard (*state_lock);
         if (undo_manager != nullptr)
         {
             undo_manager->start_new_transaction (transaction_name);
