@@ -14,6 +14,7 @@ packages=(
   libgtest-dev googletest
   xvfb xauth
   groff perl        # the factory content's manuals: groff's gropdf (a Perl program) with tbl and the ms macros
+  fonts-urw-base35  # the base fonts' files, embedded in the manuals
 )
 
 missing=()

@@ -41,16 +41,59 @@ juce::int64 find_text_before (const juce::MemoryBlock& bytes, const char* text, 
 }
 } // namespace
 
-juce::StringArray FactoryManuals::groff_command (const juce::File& input, const juce::File& output, bool intermediate)
+juce::StringArray FactoryManuals::groff_command (const juce::File& input, const juce::File& output, const juce::File& fonts,
+                                                bool intermediate)
 {
-    // The shell only sends the output to the file: both names are its arguments, never
+    // The shell only sends the output to the file: the names are its arguments, never
     // parsed. The fixed hash seed keeps gropdf (a Perl program) from ordering anything
     // differently from one run to the next.
     const juce::String script = juce::String ("export SOURCE_DATE_EPOCH=") + creation_date
                                 + " PERL_HASH_SEED=0 PERL_PERTURB_KEYS=0;"
-                                  " exec groff -Kutf-8 -Ww -wbreak -t -ms -mpdf -Tpdf -dpaper=a4 -P-pa4 "
+                                  " exec groff -Kutf-8 -Ww -wbreak -t -ms -mpdf -Tpdf -dpaper=a4 -P-pa4 -F \"$3\" "
                                 + (intermediate ? "-Z " : "") + "-- \"$1\" > \"$2\"";
-    return { "/bin/sh", "-c", script, "kettrima_factory_content", input.getFullPathName(), output.getFullPathName() };
+    return { "/bin/sh", "-c", script, "kettrima_factory_content", input.getFullPathName(), output.getFullPathName(),
+             fonts.getFullPathName() };
+}
+
+const std::vector<std::pair<const char*, const char*>>& FactoryManuals::font_files()
+{
+    static const std::vector<std::pair<const char*, const char*>> files {
+        { "Helvetica", "NimbusSans-Regular.t1" },
+        { "Helvetica-Bold", "NimbusSans-Bold.t1" },
+        { "Helvetica-Oblique", "NimbusSans-Italic.t1" },
+        { "Helvetica-BoldOblique", "NimbusSans-BoldItalic.t1" },
+        { "Courier", "NimbusMonoPS-Regular.t1" },
+        { "Courier-Bold", "NimbusMonoPS-Bold.t1" },
+        { "Courier-Oblique", "NimbusMonoPS-Italic.t1" },
+        { "Courier-BoldOblique", "NimbusMonoPS-BoldItalic.t1" },
+        { "Times-Roman", "NimbusRoman-Regular.t1" },
+        { "Times-Bold", "NimbusRoman-Bold.t1" },
+        { "Times-Italic", "NimbusRoman-Italic.t1" },
+        { "Times-BoldItalic", "NimbusRoman-BoldItalic.t1" },
+        { "Symbol", "StandardSymbolsPS.t1" },
+        { "ZapfDingbats", "D050000L.t1" },
+    };
+    return files;
+}
+
+juce::String FactoryManuals::write_font_list (const juce::File& fonts)
+{
+    // gropdf reads the list of every folder of its font path; an entry without the
+    // star that marks a base font is embedded without its -e, and the system's list,
+    // read after this one, starts each base font's line with that star.
+    juce::String list ("# The base fonts' files, embedded in the manuals.\n");
+    for (const auto& [font, file_name] : font_files())
+    {
+        const auto file = juce::File (font_files_folder).getChildFile (file_name);
+        if (! file.existsAsFile())
+            return "there is no " + file.getFullPathName() + " to embed as " + font
+                   + "; is Debian's package fonts-urw-base35 installed? scripts/setup.sh installs it";
+        list << "\t" << font << "\t" << file.getFullPathName() << "\n";
+    }
+    const auto download = fonts.getChildFile ("devpdf").getChildFile ("download");
+    if (! download.getParentDirectory().createDirectory() || ! download.replaceWithText (list, false, false, "\n"))
+        return "could not write " + download.getFullPathName();
+    return {};
 }
 
 std::vector<FactoryManual> FactoryManuals::all()
@@ -71,6 +114,13 @@ juce::String FactoryManuals::write (const juce::File& folder)
         juce::String error;
     };
 
+    const auto fonts = folder.getChildFile (".fonts");
+    if (const auto error = write_font_list (fonts); error.isNotEmpty())
+    {
+        fonts.deleteRecursively();
+        return error;
+    }
+
     // Both run at once; each is waited for, whatever became of the other.
     std::vector<Run> runs;
     for (const auto& manual : all())
@@ -83,7 +133,7 @@ juce::String FactoryManuals::write (const juce::File& folder)
         else
         {
             run.groff = std::make_unique<juce::ChildProcess>();
-            if (! run.groff->start (groff_command (run.input, run.pdf)))
+            if (! run.groff->start (groff_command (run.input, run.pdf, fonts)))
                 run.error = "could not start /bin/sh to run groff";
         }
         runs.push_back (std::move (run));
@@ -107,6 +157,7 @@ juce::String FactoryManuals::write (const juce::File& folder)
         if (error.isEmpty())
             error = run.error;
     }
+    fonts.deleteRecursively();
     return error;
 }
 
@@ -125,6 +176,8 @@ juce::String FactoryManuals::check (const juce::File& folder)
         const auto title = manual.file_name.upToLastOccurrenceOf (".", false, false);
         if (title_of (pdf) != title)
             return file.getFullPathName() + " is titled '" + title_of (pdf) + "', not '" + title + "'";
+        if (const auto missing = fonts_not_embedded (pdf); ! missing.isEmpty())
+            return file.getFullPathName() + " does not embed " + missing.joinIntoString (", ");
     }
     return {};
 }
@@ -139,6 +192,28 @@ int FactoryManuals::count_pages (const juce::MemoryBlock& pdf)
             ++pages;
     }
     return pages;
+}
+
+juce::StringArray FactoryManuals::fonts_not_embedded (const juce::MemoryBlock& pdf)
+{
+    // Each font's dictionary, with the descriptor built into it, stands before the next
+    // font's: a font is embedded when a file is named before the next /BaseFont.
+    juce::StringArray missing;
+    const auto* data = static_cast<const char*> (pdf.getData());
+    for (auto at = find_text (pdf, "/BaseFont /"); at >= 0;)
+    {
+        const auto name_start = at + (juce::int64) std::strlen ("/BaseFont /");
+        auto name_end = name_start;
+        while (name_end < (juce::int64) pdf.getSize()
+               && (juce::CharacterFunctions::isLetterOrDigit (data[name_end]) || data[name_end] == '-'))
+            ++name_end;
+        const auto next = find_text (pdf, "/BaseFont /", name_end);
+        const auto file = find_text (pdf, "/FontFile", name_end);
+        if (file < 0 || (next >= 0 && file > next))
+            missing.add (juce::String (data + name_start, (size_t) (name_end - name_start)));
+        at = next;
+    }
+    return missing;
 }
 
 juce::String FactoryManuals::title_of (const juce::MemoryBlock& pdf)

@@ -8,6 +8,10 @@ namespace
 constexpr double line_length_inches = 6.0;
 /** What the space between two columns and the rules of a boxed table take, per column. */
 constexpr double column_gap_inches = 0.3;
+/** A table of at most this many body rows is never split. */
+constexpr int rows_kept_whole = 4;
+/** A longer table keeps this many rows with its header, and its last rows together. */
+constexpr int rows_kept_together = 2;
 
 /** A backslash would begin an escape; a plain "~" prints as the accent, not the tilde. */
 juce::String plain (const juce::String& text)
@@ -22,15 +26,17 @@ juce::String code (const juce::String& text)
 }
 
 /** Appends a name, a control's text or a path, set whole: its words joined by
-    unbreakable spaces, and the output's word it belongs to kept from hyphenation
-    (groff reads \% only at a word's start; further in, it would be a place to
-    hyphenate, so a name after a bracket or a quote mark marks the word from there). */
+    unbreakable spaces of a fixed width (a justified line widens its word spaces, and a
+    widened space inside a name reads as two), and the output's word it belongs to kept
+    from hyphenation (groff reads \% only at a word's start; further in, it would be a
+    place to hyphenate, so a name after a bracket or a quote mark marks the word from
+    there). */
 void append_whole (juce::String& out, const juce::String& escaped)
 {
     const int word = out.lastIndexOfChar (' ') + 1;
     if (! out.substring (word).startsWith ("\\%"))
         out = out.substring (0, word) + "\\%" + out.substring (word);
-    out << escaped.replace (" ", "\\~");
+    out << escaped.replace (" ", "\\ ");
 }
 
 bool at_word_start (const juce::String& text, int i)
@@ -158,9 +164,13 @@ public:
     explicit Writer (const juce::String& language) : _language (language)
     {
         _out << ".\\\" Typeset by kettrima_factory_content from the manual's Markdown source.\n";
+        // German hyphenates by the rules in use since 1996 ("ers-te", not "er-ste").
         if (language == "de")
-            _out << ".mso de.tmac\n";
+            _out << ".mso den.tmac\n";
         _out << ".ds FAM H\n.nr PS 10\n.nr VS 13\n.nr PD 0.5v\n.nr LL " << line_length_inches << "i\n";
+        // No paragraph's first line alone at a page's foot, and a heading with two lines
+        // of what follows it.
+        _out << ".nr PORPHANS 2\n.nr HORPHANS 2\n";
     }
 
     void line (const juce::String& raw)
@@ -228,6 +238,7 @@ private:
         _out << ".pdfinfo /Title \"" << MarkdownToMs::outline_text (title) << "\"\n";
         _out << ".ds LH " << plain (title) << "\n.ds CH\n.ds RH \\\\n(PN\n";
         _out << ".TL\n" << MarkdownToMs::text_line (title, _language) << "\n";
+        _started = true;
     }
 
     void _heading (int level, const juce::String& text)
@@ -246,6 +257,7 @@ private:
             number = juce::String (_sections) + "." + juce::String (_sub_sections);
         }
         _list = false;
+        _started = true;
         _out << ".NH " << level << "\n" << MarkdownToMs::text_line (text, _language) << "\n";
         _out << ".pdfbookmark " << level << " \"" << number << " " << MarkdownToMs::outline_text (text) << "\"\n";
     }
@@ -254,6 +266,7 @@ private:
     {
         _close();
         _out << ".IP \"" << mark << "\" " << indent << "\n";
+        _started = true;
         _block = Block::running;
         _list = true;
         _text = text;
@@ -268,6 +281,7 @@ private:
         if (_block == Block::none)
         {
             _list = false;
+            _started = true;
             _out << ".LP\n";
             _block = Block::running;
             _text = text;
@@ -312,15 +326,60 @@ private:
             head_format.add ("lb" + width);
             body_format.add ("l" + width);
         }
+        const auto head_line = head_format.joinIntoString (" ");
+        const auto body_line = body_format.joinIntoString (" ");
 
-        // Narrow columns read better ragged than stretched to their width.
-        _out << ".na\n.TS H\nallbox;\n" << head_format.joinIntoString (" ") << "\n" << body_format.joinIntoString (" ") << ".\n";
+        // The header never stands alone at a page's foot: it needs the room of its first
+        // rows, or of the whole table when that is short. A longer table also keeps its
+        // last rows together. Their height is known only once they are set, so they are
+        // set first into a diversion that is never output.
+        const int body_rows = _rows.size() - 2;
+        const bool long_table = body_rows > rows_kept_whole;
+        const int head_rows = long_table ? rows_kept_together : body_rows;
+        // Narrow columns read better ragged than stretched to their width. ms starts its
+        // first page with the first paragraph, and a table before any would start it
+        // inside the diversion.
+        if (! _started)
+            _out << ".LP\n";
+        _started = true;
+        _out << ".na\n";
+        _write_probe (head_need, head_line + "\n" + body_line, 2, 2 + head_rows, true);
+        if (long_table)
+            _write_probe (tail_need, body_line, _rows.size() - rows_kept_together, _rows.size(), false);
+
+        _out << ".ne \\n[" << head_need << "]u\n";
+        _out << ".TS H\nallbox;\n" << head_line << "\n" << body_line << ".\n";
         _write_row (header, columns);
         _out << ".TH\n";
         for (int r = 2; r < _rows.size(); ++r)
+        {
+            // tbl sets each row into a diversion before it outputs it: the need is
+            // written into it, to be met where the row is output.
+            if (long_table && r == _rows.size() - rows_kept_together)
+                _out << ".ie '\\n[.z]'' .ne \\n[" << tail_need << "]u\n.el \\!.ne \\n[" << tail_need << "]u\n";
             _write_row (table_cells (_rows[r]), columns);
+        }
         _out << ".TE\n.ad b\n";
     }
+
+    /** Sets the body rows [first, end) of the open table, after its header when
+        `with_header`, into a diversion that is dropped, and keeps in the register
+        `need` the height they take on a page. */
+    void _write_probe (const char* need, const juce::String& format, int first, int end, bool with_header)
+    {
+        const int columns = table_cells (_rows[0]).size();
+        _out << ".br\n.di kt*probe\n.TS\nallbox;\n" << format << ".\n";
+        if (with_header)
+            _write_row (table_cells (_rows[0]), columns);
+        for (int r = first; r < end; ++r)
+            _write_row (table_cells (_rows[r]), columns);
+        // ms puts its display space before and after a table; the table itself is
+        // preceded by it once, the rows of its end not at all.
+        _out << ".TE\n.di\n.nr " << need << " \\n[dn]u-\\n[DD]u" << (with_header ? "" : "-\\n[DD]u") << "\n.rm kt*probe\n";
+    }
+
+    static constexpr const char* head_need = "kt*head-need";
+    static constexpr const char* tail_need = "kt*tail-need";
 
     /** Each cell a text block, so that long cells wrap inside their column. */
     void _write_row (const juce::StringArray& cells, int columns)
@@ -336,6 +395,8 @@ private:
     Block _block = Block::none;
     /** The open block, or the last one before blank lines, is a list item. */
     bool _list = false;
+    /** ms has begun its first page: a title, heading, paragraph or table came. */
+    bool _started = false;
     juce::String _text;
     juce::StringArray _rows;
     int _sections = 0;

@@ -3,10 +3,13 @@
 
 #include "editor/DesktopOpener.h"
 #include "editor/Manual.h"
+#include "editor/VornUi.h"
 #include "foundation/Logging.h"
 #include "foundation/ScopedEnvironment.h"
 #include "foundation/TheVST.h"
+#include "kick/CurvePoints.h"
 #include "kick/KickParameters.h"
+#include "kick/VornProcessor.h"
 #include "support/LogReader.h"
 #include "widgets/TextLabel.h"
 
@@ -189,6 +192,46 @@ TEST (Manual, HostAutomationSaysOfEveryKickParameterWhetherTheHostCanAutomateIt)
         }
         for (const auto& [name, can] : automatable)
             EXPECT_EQ (listed.count (name), 1u) << "the manual does not list " << name;
+    }
+}
+
+TEST (Manual, TheNumbersItTakesFromTheCodeAreTheCodesOwn)
+{
+    // The render reads a curve through a snapshot of a fixed size: a lead-in at 0 s
+    // takes one of its entries unless the first point lies there.
+    const struct
+    {
+        const char* what;
+        int value;
+        const char* en;
+        const char* de;
+    } cases[] = {
+        { "the curve points the sound follows", CurveTimeIterator::max_entries - 1, "The sound follows up to # points of a curve",
+          "Der Klang folgt bis zu # Punkten einer Kurve" },
+        { "the curve points with the first at the start", CurveTimeIterator::max_entries, "(# when the first point lies at 0 s",
+          "(#, wenn der erste Punkt bei 0 s liegt" },
+        { "the patch name's characters", VornUi::patch_name_max_length, "Up to # characters are allowed",
+          "Erlaubt sind bis zu # Zeichen" },
+        { "the notes that sound at once", VornProcessor::voice_count, "Up to # notes can sound at once",
+          "Bis zu # Noten können gleichzeitig klingen" },
+    };
+
+    // A sentence may run over a line of the source.
+    const auto running_text = [] (const char* file) {
+        juce::StringArray words;
+        words.addTokens (manual_source (file), " \n", "");
+        words.removeEmptyStrings();
+        return words.joinIntoString (" ");
+    };
+    const auto english = running_text ("manual_en.md");
+    const auto german = running_text ("manual_de.md");
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const auto number = juce::String (c.value);
+        EXPECT_TRUE (english.contains (juce::String (c.en).replace ("#", number))) << juce::String (c.en).replace ("#", number);
+        EXPECT_TRUE (german.contains (juce::String (juce::CharPointer_UTF8 (c.de)).replace ("#", number)))
+            << juce::String (juce::CharPointer_UTF8 (c.de)).replace ("#", number);
     }
 }
 } // namespace ormo

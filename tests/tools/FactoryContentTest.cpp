@@ -297,7 +297,23 @@ TEST_F (FactoryContent, ManualsAreA4PdfDocumentsOfSeveralPagesWhereTheEditorLook
         EXPECT_NE (pdf.find ("/MediaBox [0 0 595 842"), std::string::npos) << "A4, whatever the machine's default paper";
         EXPECT_EQ (factory::FactoryManuals::title_of (bytes), file.getFileNameWithoutExtension()) << "each file holds its own language";
         EXPECT_NE (pdf.find ("/CreationDate (D:" + fixed_creation_date()), std::string::npos) << "no date of the run";
+        EXPECT_EQ (factory::FactoryManuals::fonts_not_embedded (bytes), juce::StringArray())
+            << "a reader without the base fonts would set other widths";
+        EXPECT_NE (pdf.find ("/BaseFont /Helvetica-Oblique"), std::string::npos) << "the italic of the references is among them";
     }
+}
+
+TEST (FactoryManualFonts, ThoseWithoutAFileInTheirDictionaryAreNamed)
+{
+    // Font dictionaries as groff's PDF device writes them, the descriptor inside: the
+    // second and the third name no file: the one after them is the fourth's.
+    const std::string pdf = "5 0 obj << /BaseFont /Helvetica-Bold /FontDescriptor << /FontName /Helvetica-Bold\n"
+                            "/FontFile 8 0 R >> >>\nendobj\n"
+                            "10 0 obj << /BaseFont /Helvetica /FontDescriptor << /FontName /Helvetica >> >>\nendobj\n"
+                            "12 0 obj << /BaseFont /Courier >>\nendobj\n"
+                            "14 0 obj << /BaseFont /Symbol /FontDescriptor << /FontFile 15 0 R >> >>\nendobj\n";
+    const juce::MemoryBlock bytes (pdf.data(), pdf.size());
+    EXPECT_EQ (factory::FactoryManuals::fonts_not_embedded (bytes), juce::StringArray ({ "Helvetica", "Courier" }));
 }
 
 TEST_F (FactoryContent, InstallingOverOlderContentWritesTheSameFactoryFilesAndKeepsTheUsersOwn)

@@ -1,7 +1,9 @@
 // The manuals as groff sets them on their pages: no name, control text or path is
-// hyphenated or broken across lines, and a name too wide for its place stops the
-// typesetting instead of running over it. groff's page description (its -Z output)
-// holds the very lines the PDF device draws, as text.
+// hyphenated or broken across lines, nor widened by a justified line; a name too wide
+// for its place stops the typesetting instead of running over it; a table's header
+// never stands alone at a page's foot; German hyphenates by its current rules.
+// groff's page description (its -Z output) holds the very lines and spaces the PDF
+// device draws, as text.
 
 #include "FactoryManuals.h"
 #include "MarkdownToMs.h"
@@ -16,10 +18,24 @@ namespace ormo::factory
 {
 namespace
 {
+/** One output line: its text, and the widths of its spaces in groff's units. */
+struct TypesetLine
+{
+    juce::String text;
+    int page = 0;
+    /** The spaces between words, which a justified line widens. */
+    std::vector<int> word_spaces;
+    /** The spaces inside words: those that join a name's words. */
+    std::vector<int> inner_spaces;
+};
+
 struct Typeset
 {
     /** The text of each output line, page by page. */
     juce::StringArray lines;
+    std::vector<TypesetLine> typeset_lines;
+    /** The text of each page, its lines one to a line. */
+    juce::StringArray pages;
     /** What groff said on the way. */
     juce::String messages;
     int exit_code = -1;
@@ -52,30 +68,59 @@ Typeset typeset (const juce::String& markdown, const juce::String& language)
 
     Typeset result;
     juce::ChildProcess groff;
-    if (! groff.start (FactoryManuals::groff_command (input, output, true)))
+    if (! groff.start (FactoryManuals::groff_command (input, output, folder.getChildFile ("fonts"), true)))
         return result;
     result.messages = groff.readAllProcessOutput();
     result.exit_code = (int) groff.getExitCode();
 
     juce::StringArray description;
     description.addLines (output.loadFileAsString());
-    juce::String line;
+    TypesetLine line;
+    int page = 0;
+    // A word space is a 'w' and the motion that follows it, maybe after a font change.
+    bool after_word_space = false;
     const auto end_line = [&] {
-        if (line.isNotEmpty())
-            result.lines.add (line);
-        line = {};
+        if (line.text.isNotEmpty())
+        {
+            result.lines.add (line.text);
+            if (page > 0)
+                result.pages.getReference (page - 1) << line.text << "\n";
+            result.typeset_lines.push_back (line);
+        }
+        line = { {}, page, {}, {} };
+        after_word_space = false;
     };
     for (const auto& command : description)
     {
+        const auto glyphs = [&] (const juce::String& text) {
+            line.text << text;
+            after_word_space = false;
+        };
         switch (command[0])
         {
-            case 't': line << command.substring (1); break;
-            case 'u': line << command.fromFirstOccurrenceOf (" ", false, false); break;
-            case 'c': line << command.substring (1, 2); break;
-            case 'C': line << glyph_text (command.substring (1).upToFirstOccurrenceOf (" ", false, false)); break;
-            case 'w': line << " "; break;
-            case 'n':
-            case 'p': end_line(); break;
+            case 't': glyphs (command.substring (1)); break;
+            case 'u': glyphs (command.fromFirstOccurrenceOf (" ", false, false)); break;
+            case 'c': glyphs (command.substring (1, 2)); break;
+            case 'C': glyphs (glyph_text (command.substring (1).upToFirstOccurrenceOf (" ", false, false))); break;
+            case 'w':
+                line.text << " ";
+                after_word_space = true;
+                if (command[1] == 'h')
+                {
+                    line.word_spaces.push_back (command.substring (2).getIntValue());
+                    after_word_space = false;
+                }
+                break;
+            case 'h':
+                (after_word_space ? line.word_spaces : line.inner_spaces).push_back (command.substring (1).getIntValue());
+                after_word_space = false;
+                break;
+            case 'p':
+                end_line();
+                result.pages.add ({});
+                line.page = ++page;
+                break;
+            case 'n': end_line(); break;
             default: break;
         }
     }
@@ -221,5 +266,109 @@ TEST (ManualTypesetting, ANameWiderThanItsColumnIsReportedAsAnOverrun)
 
     const auto fitting = typeset ("| Key | What |\n|------------|------|\n| **REVEAL RENDERED KICKS DIR** | reveals |\n", "en");
     EXPECT_FALSE (fitting.messages.contains (FactoryManuals::overrun_warning)) << fitting.messages;
+}
+
+TEST (ManualTypesetting, ASpaceInsideANameKeepsItsWidthOnAJustifiedLine)
+{
+    // A path too long to share a line leaves the line before it short, and justification
+    // widens that line's word spaces to fill it; the same name ends the paragraph, on a
+    // line that is not justified.
+    const juce::String markdown = "A **Mute Tail** b `~/.local/share/Application Support/Quilmora/Kettrima/Factory Patches/Deep` "
+                                  "and **Mute Tail** last.";
+    const auto result = typeset (markdown, "en");
+    ASSERT_EQ (result.exit_code, 0) << result.messages;
+
+    std::vector<const TypesetLine*> with_name;
+    for (const auto& line : result.typeset_lines)
+        if (line.text.contains ("MuteTail"))
+            with_name.push_back (&line);
+    ASSERT_EQ (with_name.size(), 2u) << result.lines.joinIntoString ("\n");
+    const auto& justified = *with_name.front();
+    const auto& last = *with_name.back();
+    ASSERT_EQ (justified.inner_spaces.size(), 1u) << justified.text;
+    ASSERT_EQ (last.inner_spaces.size(), 1u) << last.text;
+    ASSERT_FALSE (justified.word_spaces.empty());
+
+    for (const auto word_space : justified.word_spaces)
+        EXPECT_GT (word_space, 3 * justified.inner_spaces[0]) << "the line is widened: " << justified.text;
+    EXPECT_EQ (justified.inner_spaces[0], last.inner_spaces[0]) << "the name's space keeps its width";
+}
+
+namespace
+{
+/** A table's header and rows, each row's first cell a name that marks it. */
+juce::String table_of (const juce::String& name, int rows)
+{
+    juce::String markdown = "| **" + name + "Head** | What |\n|------|---------------|\n";
+    for (int r = 1; r <= rows; ++r)
+        markdown << "| **" << name << "Row" << r << "** | the row's text, long enough to take two or three lines in its column, "
+                 << "as the rows of the manuals' tables do |\n";
+    return markdown;
+}
+} // namespace
+
+TEST (ManualTypesetting, ATablesHeaderNeverStandsAloneAtAPagesFootAndAShortTableIsNeverSplit)
+{
+    // The tables start lower and lower on the page until one meets every place a page
+    // can end: each page that shows the long table's header (on every page it reaches)
+    // shows two of its rows, its last two rows stand together, and the short table
+    // stands whole on one page.
+    constexpr int long_rows = 7;
+    constexpr int short_rows = 4;
+    int split = 0;
+    for (int filler = 0; filler < 60; filler += 2)
+    {
+        juce::String markdown;
+        for (int line = 0; line < filler; ++line)
+            markdown << "A line of text before the tables, number " << line << ".\n\n";
+        markdown << table_of ("Long", long_rows) << "\nA paragraph between the tables.\n\n" << table_of ("Short", short_rows);
+
+        const auto result = typeset (markdown, "en");
+        ASSERT_EQ (result.exit_code, 0) << result.messages;
+        SCOPED_TRACE ("after " + juce::String (filler) + " lines of text");
+
+        const auto rows_on = [] (const juce::String& page, const juce::String& name, int rows) {
+            std::vector<int> on;
+            for (int r = 1; r <= rows; ++r)
+                if (page.contains (name + "Row" + juce::String (r)))
+                    on.push_back (r);
+            return on;
+        };
+        int pages_of_long = 0;
+        int pages_of_short = 0;
+        for (const auto& page : result.pages)
+        {
+            const auto long_on = rows_on (page, "Long", long_rows);
+            const auto short_on = rows_on (page, "Short", short_rows);
+            if (page.contains ("LongHead"))
+            {
+                ++pages_of_long;
+                EXPECT_GE (long_on.size(), 2u) << page;
+            }
+            if (page.contains ("LongRow" + juce::String (long_rows)))
+            {
+                EXPECT_TRUE (page.contains ("LongRow" + juce::String (long_rows - 1))) << page;
+            }
+            if (! short_on.empty())
+            {
+                ++pages_of_short;
+                EXPECT_TRUE (page.contains ("ShortHead")) << page;
+                EXPECT_EQ (short_on.size(), (size_t) short_rows) << page;
+            }
+        }
+        EXPECT_EQ (pages_of_short, 1);
+        if (pages_of_long > 1)
+            ++split;
+    }
+    EXPECT_GT (split, 0) << "the long table met a page's end";
+}
+
+TEST (ManualTypesetting, GermanHyphenatesByTheRulesInUseSince1996)
+{
+    // A column just wide enough for "ers-": the rules before 1996 allowed only "er-sten".
+    const auto result = typeset (juce::CharPointer_UTF8 ("| Wort | x |\n|-|--------------------|\n| ersten | x |\n"), "de");
+    ASSERT_EQ (result.exit_code, 0) << result.messages;
+    EXPECT_TRUE (result.lines.contains ("ers-")) << result.lines.joinIntoString ("\n");
+    EXPECT_TRUE (result.lines.contains ("ten")) << result.lines.joinIntoString ("\n");
 }
 } // namespace ormo::factory

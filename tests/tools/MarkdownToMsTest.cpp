@@ -38,7 +38,7 @@ TEST (MarkdownToMs, EachConstructOfTheManualsBecomesItsMacros)
         { "the title, also the document's title and the pages' header", "# Kettrima Manual",
           ".pdfinfo /Title \"Kettrima Manual\"\n.ds LH Kettrima Manual\n.ds CH\n.ds RH \\\\n(PN\n.TL\nKettrima Manual" },
         { "a paragraph of two lines, a mark spanning both", "A **Punch\nProtect** button.",
-          ".LP\nA \\%\\fBPunch\\~Protect\\fP button." },
+          ".LP\nA \\%\\fBPunch\\ Protect\\fP button." },
         { "two paragraphs", "One.\n\nTwo.", ".LP\nOne.\n.LP\nTwo." },
         { "numbered sections and sub-sections, each in the outline", "## A\n### B\n### C\n## D",
           ".NH 1\nA\n.pdfbookmark 1 \"1. A\"\n.NH 2\nB\n.pdfbookmark 2 \"1.1 B\"\n.NH 2\nC\n.pdfbookmark 2 \"1.2 C\"\n"
@@ -54,9 +54,14 @@ TEST (MarkdownToMs, EachConstructOfTheManualsBecomesItsMacros)
           ".LP\n\\&.Kettrima files\n.LP\n\\&' alone" },
         { "a backslash is printed, not an escape", "C:\\dir", ".LP\nC:\\edir" },
         { "an unclosed mark stays as it is", "2 * 3", ".LP\n2 * 3" },
-        { "a table: the dashes share out the width, the header repeats on every page",
+        { "a table first in the document: the dashes share out the width, the header repeats on every page, and its "
+          "rows are set once unseen for the room the header needs with them",
           "| Key | What |\n|-|---|\n| **M** | mutes |",
-          ".na\n.TS H\nallbox;\nlbw(1.35i) lbw(4.05i)\nlw(1.35i) lw(4.05i).\nT{\nKey\nT}\tT{\nWhat\nT}\n.TH\n"
+          ".LP\n.na\n"
+          ".br\n.di kt*probe\n.TS\nallbox;\nlbw(1.35i) lbw(4.05i)\nlw(1.35i) lw(4.05i).\nT{\nKey\nT}\tT{\nWhat\nT}\n"
+          "T{\n\\%\\fBM\\fP\nT}\tT{\nmutes\nT}\n.TE\n.di\n.nr kt*head-need \\n[dn]u-\\n[DD]u\n.rm kt*probe\n"
+          ".ne \\n[kt*head-need]u\n"
+          ".TS H\nallbox;\nlbw(1.35i) lbw(4.05i)\nlw(1.35i) lw(4.05i).\nT{\nKey\nT}\tT{\nWhat\nT}\n.TH\n"
           "T{\n\\%\\fBM\\fP\nT}\tT{\nmutes\nT}\n.TE\n.ad b" },
     };
     for (const auto& c : cases)
@@ -66,10 +71,40 @@ TEST (MarkdownToMs, EachConstructOfTheManualsBecomesItsMacros)
     }
 }
 
+TEST (MarkdownToMs, ALongTableNeedsTheRoomOfItsHeaderWithTwoRowsAndOfItsLastTwoRows)
+{
+    juce::String markdown = "Text.\n\n| Key | What |\n|-|---|\n";
+    for (int r = 1; r <= 5; ++r)
+        markdown << "| R" << r << " | t |\n";
+    const auto ms = body_of (markdown);
+
+    // What each unseen setting holds: the header with the first two rows, then the last
+    // two rows alone.
+    const auto head_probe = ms.fromFirstOccurrenceOf (".di kt*probe\n", false, false).upToFirstOccurrenceOf (".di\n", false, false);
+    const auto tail_probe = ms.fromLastOccurrenceOf (".di kt*probe\n", false, false).upToFirstOccurrenceOf (".di\n", false, false);
+    for (const auto* cell : { "Key", "R1", "R2" })
+        EXPECT_TRUE (head_probe.contains (juce::String ("T{\n") + cell + "\nT}")) << cell << "\n" << head_probe;
+    for (const auto* cell : { "R3", "R4", "R5" })
+        EXPECT_FALSE (head_probe.contains (juce::String ("T{\n") + cell + "\nT}")) << cell;
+    EXPECT_TRUE (tail_probe.startsWith (".TS\nallbox;\nlw(1.35i) lw(4.05i).\nT{\nR4\nT}")) << tail_probe;
+    EXPECT_TRUE (tail_probe.contains ("T{\nR5\nT}"));
+    EXPECT_FALSE (tail_probe.contains ("Key"));
+    EXPECT_TRUE (ms.contains (".nr kt*tail-need \\n[dn]u-\\n[DD]u-\\n[DD]u\n"));
+
+    // The table itself: the need of its head before it, that of its end before its
+    // fourth row, met where tbl outputs the row it sets aside first.
+    const auto table = ms.fromFirstOccurrenceOf (".ne \\n[kt*head-need]u\n.TS H\n", false, false);
+    ASSERT_TRUE (table.isNotEmpty()) << ms;
+    EXPECT_TRUE (table.contains ("T{\nR3\nT}\tT{\nt\nT}\n.ie '\\n[.z]'' .ne \\n[kt*tail-need]u\n"
+                                 ".el \\!.ne \\n[kt*tail-need]u\nT{\nR4\nT}")) << table;
+    EXPECT_TRUE (table.endsWith ("T{\nR5\nT}\tT{\nt\nT}\n.TE\n.ad b"));
+}
+
 TEST (MarkdownToMs, NamesPathsAndQuotedTextsAreSetWholeAndQuotesTypographic)
 {
     // groff hyphenates a word unless \% stands at its very start (further in it marks a
-    // place to hyphenate), and breaks lines only at word spaces, never at \~.
+    // place to hyphenate), and breaks lines only at word spaces, never at the fixed
+    // space "\ " that joins a name's words.
     struct Case
     {
         const char* what;
@@ -78,16 +113,16 @@ TEST (MarkdownToMs, NamesPathsAndQuotedTextsAreSetWholeAndQuotesTypographic)
         const char* ms;
     };
     const Case cases[] = {
-        { "a control's text of several words", "en", "**REVEAL RENDERED KICKS DIR** shows", "\\%\\fBREVEAL\\~RENDERED\\~KICKS\\~DIR\\fP shows" },
-        { "a name after a bracket marks its word from the bracket", "en", "(**Punch Protect**)", "\\%(\\fBPunch\\~Protect\\fP)" },
+        { "a control's text of several words", "en", "**REVEAL RENDERED KICKS DIR** shows", "\\%\\fBREVEAL\\ RENDERED\\ KICKS\\ DIR\\fP shows" },
+        { "a name after a bracket marks its word from the bracket", "en", "(**Punch Protect**)", "\\%(\\fBPunch\\ Protect\\fP)" },
         { "a name's word goes on after it", "de", "das **Kettrima**-Logo", "das \\%\\fBKettrima\\fP-Logo" },
         { "two names in one word mark it once", "en", "**M**/**S**", "\\%\\fBM\\fP/\\fBS\\fP" },
         { "a path with a blank, never broken after a slash", "en", "`~/.local/share/Application Support/x`",
-          "\\%\\f(CW\\[ti]/.local/share/Application\\~Support/x\\fP" },
+          "\\%\\f(CW\\[ti]/.local/share/Application\\ Support/x\\fP" },
         { "code keeps its apostrophe straight", "en", "`it's`", "\\%\\f(CWit\\[aq]s\\fP" },
-        { "English quotes", "en", "the folder \"User Patches\".", "the folder \\%\\[lq]User\\~Patches\\[rq]." },
-        { "German quotes for straight ones", "de", "\"User Patches\"", "\\%\\[Bq]User\\~Patches\\[lq]" },
-        { "German typographic quotes", "de", "Parameter \xe2\x80\x9e" "Mute Tail\xe2\x80\x9c.", "Parameter \\%\xe2\x80\x9e" "Mute\\~Tail\xe2\x80\x9c." },
+        { "English quotes", "en", "the folder \"User Patches\".", "the folder \\%\\[lq]User\\ Patches\\[rq]." },
+        { "German quotes for straight ones", "de", "\"User Patches\"", "\\%\\[Bq]User\\ Patches\\[lq]" },
+        { "German typographic quotes", "de", "Parameter \xe2\x80\x9e" "Mute Tail\xe2\x80\x9c.", "Parameter \\%\xe2\x80\x9e" "Mute\\ Tail\xe2\x80\x9c." },
         { "English typographic quotes", "en", "(\xe2\x80\x9c" "Bypass\xe2\x80\x9d)", "\\%(\xe2\x80\x9c" "Bypass\xe2\x80\x9d)" },
         { "a straight quote inside a word is no quote", "en", "a 3.5\" disk, \"open", "a 3.5\" disk, \"open" },
         { "an apostrophe that opens a word opens a quote; others stay", "en", "the kick's 'tail'", "the kick's \\[oq]tail'" },
@@ -104,8 +139,8 @@ TEST (MarkdownToMs, TheGermanManualHyphenatesInGermanAndKeepsItsLettersAsUtf8)
 {
     const auto german = MarkdownToMs::convert (juce::CharPointer_UTF8 ("# Kettrima Handbuch\n\n\xc3\x9c" "ber die Gr\xc3\xb6\xc3\x9f" "e"), "de");
     const auto english = MarkdownToMs::convert ("# Kettrima Manual", "en");
-    EXPECT_TRUE (german.contains ("\n.mso de.tmac\n"));
-    EXPECT_FALSE (english.contains ("de.tmac"));
+    EXPECT_TRUE (german.contains ("\n.mso den.tmac\n")) << "the rules in use since 1996";
+    EXPECT_FALSE (english.contains (".mso"));
     EXPECT_TRUE (german.contains (juce::CharPointer_UTF8 ("\n\xc3\x9c" "ber die Gr\xc3\xb6\xc3\x9f" "e\n")));
     // Written out as UTF-8 the letters are two bytes each, as groff's -K utf-8 reads them.
     EXPECT_NE (german.toStdString().find ("\xc3\x9c"), std::string::npos);
