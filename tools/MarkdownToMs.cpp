@@ -1,5 +1,7 @@
 #include "MarkdownToMs.h"
 
+#include <vector>
+
 namespace ormo::factory
 {
 namespace
@@ -12,6 +14,25 @@ constexpr double column_gap_inches = 0.3;
 constexpr int rows_kept_whole = 4;
 /** A longer table keeps this many rows with its header, and its last rows together. */
 constexpr int rows_kept_together = 2;
+
+/** The characters of a code span (set in Courier, 72 to the line) from which its
+    paragraph is set ragged right. */
+constexpr int ragged_code_span = 36;
+
+/** The length of the longest `code` span of a text. */
+int longest_code_span (const juce::String& text)
+{
+    int longest = 0;
+    for (int open = text.indexOfChar ('`'); open >= 0;)
+    {
+        const int close = text.indexOfChar (open + 1, '`');
+        if (close < 0)
+            break;
+        longest = juce::jmax (longest, close - open - 1);
+        open = text.indexOfChar (close + 1, '`');
+    }
+    return longest;
+}
 
 /** A backslash would begin an escape; a plain "~" prints as the accent, not the tilde. */
 juce::String plain (const juce::String& text)
@@ -157,6 +178,88 @@ juce::StringArray table_cells (const juce::String& row)
     return cells;
 }
 
+/** What the document head defines: where a page may end in a run of running text (a
+    paragraph, or a list's items), called as each block of the run begins. $1 is the
+    block's index in the run and $2 the run's count of blocks, whose heights (each with
+    the space before it) the registers kt*h0, kt*h1, ... hold; $3 is 1 when the block may
+    not move to the next page without what stands before it (the heading or lead-in
+    kept with it). The run is laid out from here as troff and ms will set it: a block
+    begins on this page only with room for a whole line, and a line that begins above
+    the page's end is set there. A block that the page's end splits leaves at least two
+    lines at the foot and carries at least two, and a run carries at least three lines
+    to the next page: this page ends earlier, or this block begins the next one. Where the run splits in a
+    later block that can see to it itself, this one leaves it to that block. */
+const char* const carry_macro = R"(.de kt*carry
+.nr kt*two 2*\\n[.v]
+.nr kt*three 3*\\n[.v]
+.nr kt*pos \\n[.t]
+.nr kt*split 0-1
+.nr kt*placed 0
+.nr kt*carried 0
+.nr kt*after 0
+.nr kt*j \\$1
+.while \\n[kt*j]<\\$2 \{\
+.  nr kt*len \\n[kt*h\\n[kt*j]]-\\n[PD]
+.  if \\n[kt*j]>\\$1 .nr kt*after +\\n[kt*len]
+.  ie \\n[kt*split]>=0 .nr kt*carried +\\n[kt*len]
+.  el \{\
+.    if \\n[kt*j]>\\$1 .nr kt*pos -\\n[PD]
+.    ie \\n[kt*j]>\\$1&(\\n[kt*pos]<=\\n[.v]) \{\
+.      nr kt*split \\n[kt*j]
+.      nr kt*carried \\n[kt*len]
+.    \}
+.    el \{\
+.      nr kt*fit \\n[kt*pos]+\\n[.v]-1/\\n[.v]*\\n[.v]
+.      ie \\n[kt*len]>\\n[kt*fit] \{\
+.        nr kt*split \\n[kt*j]
+.        nr kt*placed \\n[kt*fit]
+.        nr kt*carried \\n[kt*len]-\\n[kt*fit]
+.      \}
+.      el .nr kt*pos -\\n[kt*len]
+.    \}
+.  \}
+.  nr kt*j +1
+.\}
+.nr kt*own \\n[kt*h\\$1]-\\n[PD]
+.nr kt*move 0
+.nr kt*adjust 0
+.if \\n[kt*split]=\\$1 \{\
+.  nr kt*short \\n[kt*three]-\\n[kt*carried]
+.  nr kt*widow \\n[kt*two]-\\n[kt*own]+\\n[kt*placed]
+.  if \\n[kt*widow]>\\n[kt*short] .nr kt*short \\n[kt*widow]
+.  ie \\n[kt*placed]<\\n[kt*two] .nr kt*move 1
+.  el .if \\n[kt*short]>0 \{\
+.    nr kt*adjust 1
+.    nr kt*left \\n[kt*placed]-\\n[kt*short]
+.  \}
+.\}
+.if \\n[kt*split]>\\$1 .if \\n[kt*carried]<\\n[kt*three] .if \\n[kt*after]<\\n[kt*three] \{\
+.  nr kt*adjust 1
+.  nr kt*left \\n[kt*own]-\\n[kt*three]+\\n[kt*after]
+.\}
+.if \\n[kt*adjust] \{\
+.  ie \\n[kt*left]>=\\n[kt*two] .ch pg@bottom \\n[nl]u+\\n[kt*left]u
+.  el .if \\n[kt*own]+\\n[kt*after]>=\\n[kt*three] .nr kt*move 1
+.\}
+.if \\n[kt*move] .if !\\$3 .ne \\n[.t]u+1u
+..
+)";
+
+/** What the document head defines: a page break inside a table whose room from here on
+    is less than $1, made as tbl makes its own between two rows (the box closed where the
+    rows end, not drawn on down to the page's end), and called where tbl outputs a row. */
+const char* const table_need_macro = R"(.de kt*table-need
+.if \\n[.t]<=(\\$1) \{\
+.  nr T. 1
+.  T#
+.  nr 3supbot 1
+.  sp \\n[.t]u
+.  nr 3supbot 0
+.  mk #T
+.\}
+..
+)";
+
 /** Builds the document block by block; a blank line ends the open block. */
 class Writer
 {
@@ -165,12 +268,12 @@ public:
     {
         _out << ".\\\" Typeset by kettrima_factory_content from the manual's Markdown source.\n";
         // German hyphenates by the rules in use since 1996 ("ers-te", not "er-ste").
+        // An English word the German text uses is not split by German rules ("Lay-er").
         if (language == "de")
-            _out << ".mso den.tmac\n";
+            _out << ".mso den.tmac\n.hw Layer Layern Layers\n";
         _out << ".ds FAM H\n.nr PS 10\n.nr VS 13\n.nr PD 0.5v\n.nr LL " << line_length_inches << "i\n";
-        // No paragraph's first line alone at a page's foot, and a heading with two lines
-        // of what follows it.
-        _out << ".nr PORPHANS 2\n.nr HORPHANS 2\n";
+        // A heading stands with two lines of what follows it.
+        _out << ".nr HORPHANS 2\n" << carry_macro << table_need_macro;
     }
 
     void line (const juce::String& raw)
@@ -202,6 +305,8 @@ public:
     juce::String finish()
     {
         _close();
+        _end_list();
+        _flush_kept();
         return _out;
     }
 
@@ -211,6 +316,13 @@ private:
         none,
         running,
         table
+    };
+
+    /** A paragraph or a list item: the macro that begins it and its text. */
+    struct Unit
+    {
+        juce::String macro;
+        juce::String text;
     };
 
     /** Inside a paragraph a line such as "127. The first ..." goes on with it: only the
@@ -223,9 +335,33 @@ private:
     void _close()
     {
         if (_block == Block::running)
-            _out << MarkdownToMs::text_line (_text, _language) << "\n";
+        {
+            auto text = MarkdownToMs::text_line (_text, _language);
+            // A name of half a line or more leaves the line before it short, and set
+            // justified, that line's spaces would gape: such a block is set ragged.
+            if (longest_code_span (_text) >= ragged_code_span)
+                text = ".ad l\n" + text + "\n.br\n.ad b";
+            const Unit unit { _macro, text };
+            if (_list)
+            {
+                _list_units.push_back (unit);
+            }
+            else
+            {
+                _end_list();
+                // A paragraph that leads in to what follows ("... these are its entries:")
+                // stays with it.
+                if (_text.trimEnd().endsWithChar (':'))
+                    _keep (unit.macro + unit.text + "\n", unit.macro + unit.text + "\n");
+                else
+                    _write_units ({ unit });
+            }
+        }
         else if (_block == Block::table)
+        {
+            _end_list();
             _write_table();
+        }
         _block = Block::none;
         _text = {};
         _rows.clear();
@@ -234,16 +370,19 @@ private:
     void _start_title (const juce::String& title)
     {
         _close();
+        _end_list();
+        _flush_kept();
         _title = title;
         _out << ".pdfinfo /Title \"" << MarkdownToMs::outline_text (title) << "\"\n";
         _out << ".ds LH " << plain (title) << "\n.ds CH\n.ds RH \\\\n(PN\n";
         _out << ".TL\n" << MarkdownToMs::text_line (title, _language) << "\n";
-        _started = true;
+        _cover_open = true;
     }
 
     void _heading (int level, const juce::String& text)
     {
         _close();
+        _end_list();
         juce::String number;
         if (level == 1)
         {
@@ -257,16 +396,19 @@ private:
             number = juce::String (_sections) + "." + juce::String (_sub_sections);
         }
         _list = false;
-        _started = true;
-        _out << ".NH " << level << "\n" << MarkdownToMs::text_line (text, _language) << "\n";
-        _out << ".pdfbookmark " << level << " \"" << number << " " << MarkdownToMs::outline_text (text) << "\"\n";
+        // A heading stays with what follows it, with a sub-section's heading and what
+        // follows that too. Its height is set with ms's unnumbered heading, of the same
+        // spacing, so that the section's number is counted once.
+        const auto heading = MarkdownToMs::text_line (text, _language) + "\n";
+        _keep (".NH " + juce::String (level) + "\n" + heading + ".pdfbookmark " + juce::String (level) + " \"" + number + " "
+                   + MarkdownToMs::outline_text (text) + "\"\n",
+               ".SH\n" + heading);
     }
 
     void _item (const juce::String& mark, int indent, const juce::String& text)
     {
         _close();
-        _out << ".IP \"" << mark << "\" " << indent << "\n";
-        _started = true;
+        _macro = ".IP \"" + mark + "\" " + juce::String (indent) + "\n";
         _block = Block::running;
         _list = true;
         _text = text;
@@ -281,8 +423,7 @@ private:
         if (_block == Block::none)
         {
             _list = false;
-            _started = true;
-            _out << ".LP\n";
+            _macro = ".LP\n";
             _block = Block::running;
             _text = text;
             return;
@@ -299,11 +440,78 @@ private:
         _rows.add (text);
     }
 
+    /** What must share a page with the block that follows it. */
+    void _keep (const juce::String& output, const juce::String& probe)
+    {
+        if (_cover_open)
+        {
+            _out << output;
+            _cover_open = false;
+            return;
+        }
+        _kept << output;
+        _kept_probe << probe;
+    }
+
+    void _flush_kept()
+    {
+        _out << _kept;
+        _kept = {};
+        _kept_probe = {};
+    }
+
+    void _end_list()
+    {
+        if (_list_units.empty())
+            return;
+        const auto units = std::move (_list_units);
+        _list_units.clear();
+        _write_units (units);
+    }
+
+    /** Sets `ms` into a diversion that is dropped and keeps its height in `reg`. */
+    void _write_probe (const juce::String& reg, const juce::String& ms)
+    {
+        _out << ".br\n.di kt*probe\n" << ms << ".br\n.di\n.nr " << reg << " \\n[dn]u\n.rm kt*probe\n";
+    }
+
+    /** A paragraph, or a list's items: each block's height is set first, unseen, and the
+        blocks kept before the first need the room of its first lines, or of the whole
+        block when it is too short to be split. */
+    void _write_units (const std::vector<Unit>& units)
+    {
+        if (_cover_open)
+        {
+            for (const auto& unit : units)
+                _out << unit.macro << unit.text << "\n";
+            _cover_open = false;
+            return;
+        }
+        const int n = (int) units.size();
+        for (int i = 0; i < n; ++i)
+            _write_probe ("kt*h" + juce::String (i), units[(size_t) i].macro + units[(size_t) i].text + "\n");
+
+        const bool kept = _kept.isNotEmpty();
+        if (kept)
+        {
+            _write_probe ("kt*kept", _kept_probe);
+            // ms's need units are lines: every term here names its unit.
+            _out << ".nr kt*lines \\n[kt*h0]-\\n[PD]\n.nr kt*four 4*\\n[.v]\n"
+                    ".ie \\n[kt*lines]>\\n[kt*four] .ne \\n[kt*kept]u+\\n[PD]u+2v\n"
+                    ".el .ne \\n[kt*kept]u+\\n[kt*h0]u\n";
+            _flush_kept();
+        }
+        for (int i = 0; i < n; ++i)
+            _out << units[(size_t) i].macro << ".kt*carry " << i << " " << n << " " << (i == 0 && kept ? 1 : 0) << "\n"
+                 << units[(size_t) i].text << "\n";
+    }
+
     void _write_table()
     {
         // Header, dashes, body: anything shorter stays text.
         if (_rows.size() < 3)
         {
+            _flush_kept();
             for (const auto& row : _rows)
                 _out << MarkdownToMs::text_line (row, _language) << "\n";
             return;
@@ -329,64 +537,65 @@ private:
         const auto head_line = head_format.joinIntoString (" ");
         const auto body_line = body_format.joinIntoString (" ");
 
-        // The header never stands alone at a page's foot: it needs the room of its first
-        // rows, or of the whole table when that is short. A longer table also keeps its
-        // last rows together. Their height is known only once they are set, so they are
-        // set first into a diversion that is never output.
+        // The header never stands alone at a page's foot: with what is kept before it,
+        // it needs the room of its first rows, or of the whole table when that is short.
+        // A longer table also keeps its last rows together.
         const int body_rows = _rows.size() - 2;
         const bool long_table = body_rows > rows_kept_whole;
         const int head_rows = long_table ? rows_kept_together : body_rows;
-        // Narrow columns read better ragged than stretched to their width. ms starts its
-        // first page with the first paragraph, and a table before any would start it
-        // inside the diversion.
-        if (! _started)
+        if (_cover_open)
             _out << ".LP\n";
-        _started = true;
+        _cover_open = false;
+        // Narrow columns read better ragged than stretched to their width.
         _out << ".na\n";
-        _write_probe (head_need, head_line + "\n" + body_line, 2, 2 + head_rows, true);
+        // ms puts its display space before and after a table; the table itself is
+        // preceded by it once, the rows of its end not at all.
+        _write_probe (head_need, _kept_probe + _table_text (head_line + "\n" + body_line, 2, 2 + head_rows, true));
+        _out << ".nr " << head_need << " -\\n[DD]u\n";
         if (long_table)
-            _write_probe (tail_need, body_line, _rows.size() - rows_kept_together, _rows.size(), false);
+        {
+            _write_probe (tail_need, _table_text (body_line, _rows.size() - rows_kept_together, _rows.size(), false));
+            _out << ".nr " << tail_need << " -(2*\\n[DD]u)\n";
+        }
 
         _out << ".ne \\n[" << head_need << "]u\n";
-        _out << ".TS H\nallbox;\n" << head_line << "\n" << body_line << ".\n";
-        _write_row (header, columns);
-        _out << ".TH\n";
+        _flush_kept();
+        _out << ".TS H\nallbox;\n" << head_line << "\n" << body_line << ".\n" << _row_text (header, columns) << ".TH\n";
         for (int r = 2; r < _rows.size(); ++r)
         {
             // tbl sets each row into a diversion before it outputs it: the need is
             // written into it, to be met where the row is output.
             if (long_table && r == _rows.size() - rows_kept_together)
-                _out << ".ie '\\n[.z]'' .ne \\n[" << tail_need << "]u\n.el \\!.ne \\n[" << tail_need << "]u\n";
-            _write_row (table_cells (_rows[r]), columns);
+                _out << ".ie '\\n[.z]'' .kt*table-need \\n[" << tail_need << "]u\n.el \\!.kt*table-need \\n[" << tail_need
+                     << "]u\n";
+            _out << _row_text (table_cells (_rows[r]), columns);
         }
         _out << ".TE\n.ad b\n";
     }
 
-    /** Sets the body rows [first, end) of the open table, after its header when
-        `with_header`, into a diversion that is dropped, and keeps in the register
-        `need` the height they take on a page. */
-    void _write_probe (const char* need, const juce::String& format, int first, int end, bool with_header)
+    /** A table of the body rows [first, end) of the open table, after its header when
+        `with_header`. */
+    juce::String _table_text (const juce::String& format, int first, int end, bool with_header) const
     {
         const int columns = table_cells (_rows[0]).size();
-        _out << ".br\n.di kt*probe\n.TS\nallbox;\n" << format << ".\n";
+        juce::String table = ".TS\nallbox;\n" + format + ".\n";
         if (with_header)
-            _write_row (table_cells (_rows[0]), columns);
+            table << _row_text (table_cells (_rows[0]), columns);
         for (int r = first; r < end; ++r)
-            _write_row (table_cells (_rows[r]), columns);
-        // ms puts its display space before and after a table; the table itself is
-        // preceded by it once, the rows of its end not at all.
-        _out << ".TE\n.di\n.nr " << need << " \\n[dn]u-\\n[DD]u" << (with_header ? "" : "-\\n[DD]u") << "\n.rm kt*probe\n";
+            table << _row_text (table_cells (_rows[r]), columns);
+        return table + ".TE\n";
     }
 
     static constexpr const char* head_need = "kt*head-need";
     static constexpr const char* tail_need = "kt*tail-need";
 
     /** Each cell a text block, so that long cells wrap inside their column. */
-    void _write_row (const juce::StringArray& cells, int columns)
+    juce::String _row_text (const juce::StringArray& cells, int columns) const
     {
+        juce::String row;
         for (int c = 0; c < columns; ++c)
-            _out << (c > 0 ? "\t" : "") << "T{\n" << MarkdownToMs::text_line (cells[c], _language) << "\nT}";
-        _out << "\n";
+            row << (c > 0 ? "\t" : "") << "T{\n" << MarkdownToMs::text_line (cells[c], _language) << "\nT}";
+        return row + "\n";
     }
 
     const juce::String _language;
@@ -395,10 +604,19 @@ private:
     Block _block = Block::none;
     /** The open block, or the last one before blank lines, is a list item. */
     bool _list = false;
-    /** ms has begun its first page: a title, heading, paragraph or table came. */
-    bool _started = false;
+    /** ms has not yet begun its first page, or has not ended the title: the next
+        paragraph, heading or table does that, and must not be set into a diversion
+        first. */
+    bool _cover_open = true;
+    /** The macro that begins the open paragraph or item. */
+    juce::String _macro;
     juce::String _text;
     juce::StringArray _rows;
+    /** The items of the open list, written when it ends. */
+    std::vector<Unit> _list_units;
+    /** What is kept with the next block, as it is output and as its height is set. */
+    juce::String _kept;
+    juce::String _kept_probe;
     int _sections = 0;
     int _sub_sections = 0;
 };

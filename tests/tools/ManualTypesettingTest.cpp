@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <vector>
 
 namespace ormo::factory
@@ -270,13 +271,14 @@ TEST (ManualTypesetting, ANameWiderThanItsColumnIsReportedAsAnOverrun)
 
 TEST (ManualTypesetting, ASpaceInsideANameKeepsItsWidthOnAJustifiedLine)
 {
-    // A path too long to share a line leaves the line before it short, and justification
+    // A name too long to share a line leaves the line before it short, and justification
     // widens that line's word spaces to fill it; the same name ends the paragraph, on a
-    // line that is not justified.
-    const juce::String markdown = "A **Mute Tail** b `~/.local/share/Application Support/Quilmora/Kettrima/Factory Patches/Deep` "
+    // line that is not justified. (A path that long would set its paragraph ragged.)
+    const juce::String markdown = "A **Mute Tail** b **REVEAL RENDERED KICKS DIR, REVEAL USER PATCH DIR, OPEN MANUAL, INIT PATCH** "
                                   "and **Mute Tail** last.";
     const auto result = typeset (markdown, "en");
     ASSERT_EQ (result.exit_code, 0) << result.messages;
+    EXPECT_FALSE (result.messages.contains (FactoryManuals::overrun_warning)) << result.messages;
 
     std::vector<const TypesetLine*> with_name;
     for (const auto& line : result.typeset_lines)
@@ -311,8 +313,8 @@ TEST (ManualTypesetting, ATablesHeaderNeverStandsAloneAtAPagesFootAndAShortTable
 {
     // The tables start lower and lower on the page until one meets every place a page
     // can end: each page that shows the long table's header (on every page it reaches)
-    // shows two of its rows, its last two rows stand together, and the short table
-    // stands whole on one page.
+    // shows two of its rows, the heading and the paragraph that lead in to it stand with
+    // it, its last two rows stand together, and the short table stands whole on one page.
     constexpr int long_rows = 7;
     constexpr int short_rows = 4;
     int split = 0;
@@ -321,7 +323,8 @@ TEST (ManualTypesetting, ATablesHeaderNeverStandsAloneAtAPagesFootAndAShortTable
         juce::String markdown;
         for (int line = 0; line < filler; ++line)
             markdown << "A line of text before the tables, number " << line << ".\n\n";
-        markdown << table_of ("Long", long_rows) << "\nA paragraph between the tables.\n\n" << table_of ("Short", short_rows);
+        markdown << "## Tables\n\nThe rows of the long table:\n\n" << table_of ("Long", long_rows)
+                 << "\nA paragraph between the tables.\n\n" << table_of ("Short", short_rows);
 
         const auto result = typeset (markdown, "en");
         ASSERT_EQ (result.exit_code, 0) << result.messages;
@@ -345,6 +348,11 @@ TEST (ManualTypesetting, ATablesHeaderNeverStandsAloneAtAPagesFootAndAShortTable
                 ++pages_of_long;
                 EXPECT_GE (long_on.size(), 2u) << page;
             }
+            if (page.contains ("The rows of the long table:"))
+            {
+                EXPECT_TRUE (page.contains ("Tables") && long_on.size() >= 2u) << "the heading and the lead-in stand with the table\n"
+                                                                               << page;
+            }
             if (page.contains ("LongRow" + juce::String (long_rows)))
             {
                 EXPECT_TRUE (page.contains ("LongRow" + juce::String (long_rows - 1))) << page;
@@ -361,6 +369,107 @@ TEST (ManualTypesetting, ATablesHeaderNeverStandsAloneAtAPagesFootAndAShortTable
             ++split;
     }
     EXPECT_GT (split, 0) << "the long table met a page's end";
+}
+
+namespace
+{
+/** A paragraph or list item of `words` words that are all `word`: each of its lines
+    holds only that word, so that the lines of a block are told apart on the page. */
+juce::String words_of (const juce::String& word, int words)
+{
+    juce::StringArray text;
+    for (int i = 0; i < words; ++i)
+        text.add (word);
+    return text.joinIntoString (" ");
+}
+
+/** How many lines at the start (or the end) of `lines` hold `word`, one after another. */
+int run_of (const juce::StringArray& lines, const juce::String& word, bool from_start)
+{
+    int count = 0;
+    for (int i = 0; i < lines.size(); ++i)
+    {
+        const auto& line = lines[from_start ? i : lines.size() - 1 - i];
+        if (! line.contains (word))
+            break;
+        ++count;
+    }
+    return count;
+}
+} // namespace
+
+TEST (ManualTypesetting, ABlockThatAPageEndSplitsLeavesTwoLinesAndCarriesTwoAndItsRunCarriesThree)
+{
+    // About 31 words make a line. The blocks start lower and lower on the page, until
+    // each page end has fallen into each of them. The words of a list's items are the
+    // list's word with the item's number.
+    struct Run
+    {
+        const char* word;
+        std::vector<int> blocks; // words of each paragraph, or of each item of a list
+        bool list;
+    };
+    const Run runs[] = {
+        { "pa", { 200 }, false },         { "la", { 50, 20, 100, 20, 20, 20 }, true }, { "pb", { 110 }, false },
+        { "pc", { 150 }, false },         { "lb", { 20, 20, 20 }, true },      { "pd", { 60 }, false },
+    };
+    const auto block_word = [] (const Run& run, size_t block) {
+        return juce::String (run.word) + (run.list ? juce::String ((int) block + 1) : juce::String());
+    };
+    std::map<juce::String, int> splits;
+    for (int filler = 0; filler < 50; ++filler)
+    {
+        juce::String markdown;
+        for (int line = 0; line < filler; ++line)
+            markdown << "Filler " << line << ".\n\n";
+        for (const auto& run : runs)
+        {
+            if (juce::String (run.word) == "pc")
+                markdown << "## Heading\n\n### Sub-heading\n\n";
+            for (size_t b = 0; b < run.blocks.size(); ++b)
+                markdown << (run.list ? "- " : "") << words_of (block_word (run, b), run.blocks[b]) << "\n" << (run.list ? "" : "\n");
+            markdown << "\n";
+        }
+
+        const auto result = typeset (markdown, "en");
+        ASSERT_EQ (result.exit_code, 0) << result.messages;
+        SCOPED_TRACE ("after " + juce::String (filler) + " lines of text");
+
+        std::vector<juce::StringArray> pages;
+        for (const auto& page : result.pages)
+        {
+            juce::StringArray lines;
+            lines.addLines (page);
+            lines.removeEmptyStrings();
+            lines.remove (0); // the running head
+            pages.push_back (lines);
+        }
+        for (size_t p = 0; p + 1 < pages.size(); ++p)
+        {
+            const auto last = pages[p].size() > 0 ? pages[p][pages[p].size() - 1] : juce::String();
+            EXPECT_FALSE (last.contains ("Heading") || last.contains ("Sub-heading")) << "a heading ends page " << p + 1;
+            for (const auto& run : runs)
+            {
+                if (run_of (pages[p], run.word, false) == 0 || run_of (pages[p + 1], run.word, true) == 0)
+                    continue;
+                ++splits[run.word];
+                EXPECT_GE (run_of (pages[p + 1], run.word, true), 3) << run.word << " carried to page " << p + 2 << ":\n"
+                                                                      << pages[p + 1].joinIntoString ("\n");
+                for (size_t b = 0; b < run.blocks.size(); ++b)
+                {
+                    const auto word = block_word (run, b);
+                    const auto at_foot = run_of (pages[p], word, false);
+                    const auto at_top = run_of (pages[p + 1], word, true);
+                    if (at_foot == 0 || at_top == 0)
+                        continue;
+                    EXPECT_GE (at_foot, 2) << word << " left at the foot of page " << p + 1;
+                    EXPECT_GE (at_top, 2) << word << " carried to page " << p + 2;
+                }
+            }
+        }
+    }
+    for (const auto* word : { "pa", "la", "pc" })
+        EXPECT_GT (splits[word], 0) << "a page end fell into " << word;
 }
 
 TEST (ManualTypesetting, GermanHyphenatesByTheRulesInUseSince1996)
