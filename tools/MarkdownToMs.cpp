@@ -187,8 +187,9 @@ juce::StringArray table_cells (const juce::String& row)
     begins on this page only with room for a whole line, and a line that begins above
     the page's end is set there. A block that the page's end splits leaves at least two
     lines at the foot and carries at least two, and a run carries at least three lines
-    to the next page: this page ends earlier, or this block begins the next one. Where the run splits in a
-    later block that can see to it itself, this one leaves it to that block. */
+    to the next page: this page ends earlier, or this block begins the next one. Where
+    the run splits in a later block that can see to it itself, this one leaves it to
+    that block. */
 const char* const carry_macro = R"(.de kt*carry
 .nr kt*two 2*\\n[.v]
 .nr kt*three 3*\\n[.v]

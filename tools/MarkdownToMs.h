@@ -19,8 +19,17 @@ namespace ormo::factory
 
     Bold (the editor's texts), code (paths, file and setting names) and what is quoted
     (the system's own texts) are names: each is set whole, never hyphenated and never
-    broken across lines. Straight quotes become the language's typographic ones, and an
-    apostrophe that opens a word an opening single quote.
+    broken across lines, its words joined by a space of fixed width. A paragraph with a
+    path of half a line or more is set ragged right. Straight quotes become the
+    language's typographic ones, and an apostrophe that opens a word an opening single
+    quote.
+
+    Where a page may end: each paragraph, list item, table head and table end is set
+    once into a diversion that is never output, and the heights taken from it keep a
+    heading and a paragraph that leads in with a colon with what follows them, a table's
+    header with its first rows (a short table whole) and its last two rows together, and
+    make a page end that splits running text leave two lines of a block at the foot,
+    carry two to the next page, and carry at least three of its paragraph or list.
 
     Anything else is kept as plain text. The output is UTF-8, for groff's -K utf-8. */
 struct MarkdownToMs
